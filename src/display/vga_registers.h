@@ -32,14 +32,21 @@ constexpr uint16_t SequencerIndexPort = 0x3C4;
 constexpr uint16_t SequencerDataPort = 0x3C5;
 constexpr uint8_t SequencerReset = 0x00;         // 0: held in reset, 3: running
 constexpr uint8_t SequencerClockingMode = 0x01;  // bit 0: 8-dot characters
+constexpr uint8_t SequencerResetHold = 0x00;     // Reset value: sequencer held
+constexpr uint8_t SequencerResetRun = 0x03;      // Reset value: sequencer running
+constexpr uint8_t ClockingEightDot = 0x01;       // Clocking Mode bit 0
 
 // Miscellaneous output: read at 0x3CC, written at 0x3C2; bits 2-3 select the dot clock.
 constexpr uint16_t MiscOutputReadPort = 0x3CC;
 constexpr uint16_t MiscOutputWritePort = 0x3C2;
+constexpr uint8_t MiscClockSelect = 0x0C;        // bits 2-3: 0 is the 25.175 MHz dot clock
 
 // Attribute controller: index and data through the same port.
 constexpr uint16_t AttributePort = 0x3C0;
 constexpr uint8_t AttributeKeepScreenOn = 0x20;  // index bit 5
 constexpr uint8_t AttributeHorizontalPanning = 0x13;
+
+// Text video memory of the colour text modes.
+constexpr uint16_t TextMemorySegment = 0xB800;
 
 }  // namespace vga

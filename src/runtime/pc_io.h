@@ -48,6 +48,19 @@ struct FarPointer {
 };
 static_assert(sizeof(FarPointer) == 4, "far pointer is offset then segment");
 
+// DOS function 25h, set interrupt vector: the handler goes in DS:DX, so DS is
+// switched to the handler's segment for the call and back at once.
+inline void SetInterruptVector(uint8_t number, FarPointer handler) {
+  asm volatile(
+      "pushw %%ds\n\t"
+      "movw %2, %%ds\n\t"
+      "int $0x21\n\t"
+      "popw %%ds"
+      :
+      : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(handler.Offset), "c"(handler.Segment)
+      : "cc", "memory");
+}
+
 inline uint16_t ProgramSegment() {
   uint16_t segment;
   asm volatile("movw %%ds, %0" : "=r"(segment));

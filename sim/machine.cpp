@@ -1,0 +1,665 @@
+#include "machine.h"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "cp437/cp437.h"
+
+namespace pcsim {
+
+namespace {
+
+// Executed code costs about what a 486 at 33 MHz takes for it; port accesses go over
+// the ISA bus and cost a microsecond each.
+constexpr SimTime kNsPerCodeByte = 15;
+constexpr SimTime kIoNs = 1000;
+// Devices that keep their own time (VGA, typematic) are brought up to date this often.
+constexpr SimTime kTickNs = 20000;
+constexpr uint64_t kNoUntil = 0xFFFFFFFFull;
+constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
+
+std::string Hex(uint32_t v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+
+}  // namespace
+
+struct Machine::Regs {
+  uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0, Esi = 0, Edi = 0, Ebp = 0, Esp = 0;
+  uint32_t Eip = 0, Eflags = 0;
+  uint16_t Cs = 0, Ds = 0, Es = 0, Ss = 0, Fs = 0, Gs = 0;
+  uint16_t Ax() const { return uint16_t(Eax); }
+  uint8_t Ah() const { return uint8_t(Eax >> 8); }
+  uint8_t Al() const { return uint8_t(Eax); }
+  uint16_t Sp() const { return uint16_t(Esp); }
+};
+
+namespace {
+constexpr int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                           UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+                           UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
+constexpr int kSegIds[] = {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES,
+                           UC_X86_REG_SS, UC_X86_REG_FS, UC_X86_REG_GS};
+}  // namespace
+
+// Trampolines from unicorn's C callbacks into the machine.
+struct MachineHooks {
+  static void Block(uc_engine*, uint64_t address, uint32_t size, void* m) {
+    static_cast<Machine*>(m)->OnBlock(address, size);
+  }
+  static void Guard(uc_engine*, uint64_t address, uint32_t, void* m) {
+    static_cast<Machine*>(m)->OnCodeGuard(address);
+  }
+  static void Rom(uc_engine*, uint64_t address, uint32_t, void* m) {
+    static_cast<Machine*>(m)->OnRomCode(address);
+  }
+  static void Interrupt(uc_engine*, uint32_t number, void* m) {
+    static_cast<Machine*>(m)->OnInterrupt(number);
+  }
+  static uint32_t In(uc_engine*, uint32_t port, int size, void* m) {
+    return static_cast<Machine*>(m)->OnPortIn(uint16_t(port), size);
+  }
+  static void Out(uc_engine*, uint32_t port, int size, uint32_t value, void* m) {
+    static_cast<Machine*>(m)->OnPortOut(uint16_t(port), size, value);
+  }
+  static void TextWrite(uc_engine*, uc_mem_type, uint64_t, int, int64_t, void* m) {
+    static_cast<Machine*>(m)->OnTextWrite();
+  }
+  static bool Unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
+                       void* m) {
+    return static_cast<Machine*>(m)->OnUnmapped(int(type), address, size);
+  }
+  static bool Invalid(uc_engine*, void* m) {
+    static_cast<Machine*>(m)->Fault("invalid instruction");
+    return false;
+  }
+};
+
+Machine::Machine(const MachineConfig& config) : config_(config), vga_(std::make_unique<Vga>()) {
+  ram_.assign(kRamSize, 0);
+  rom_.assign(0x10000, 0);
+  if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc_) != UC_ERR_OK) {
+    uc_ = nullptr;
+    faultReport_ = "the CPU emulator could not be opened";
+    stop_ = StopReason::Fault;
+    return;
+  }
+  MapMemory();
+  vga_->SetFrameSink([this](uint64_t frame, const Image& picture) { OnFrame(frame, picture); });
+  PowerOn();
+}
+
+Machine::~Machine() {
+  if (uc_) uc_close(uc_);
+}
+
+void Machine::MapMemory() {
+  uc_mem_map_ptr(uc_, 0, kRamSize, UC_PROT_ALL, ram_.data());
+  uc_mem_map_ptr(uc_, kTextBase, Vga::TextMemorySize, UC_PROT_ALL, vga_->TextMemory());
+  uc_mem_map_ptr(uc_, kRomBase, rom_.size(), UC_PROT_READ | UC_PROT_EXEC, rom_.data());
+
+  uc_hook h;
+  uc_hook_add(uc_, &h, UC_HOOK_BLOCK, reinterpret_cast<void*>(&MachineHooks::Block), this, 1, 0);
+  uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&MachineHooks::Rom), this,
+              kRomBase + kStubBase, kRomBase + 0x1FFF);
+  if (config_.Cpu == CpuClass::I8086 || config_.Cpu == CpuClass::I286)
+    uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&MachineHooks::Guard), this, 1, 0);
+  uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&MachineHooks::Interrupt), this, 1,
+              0);
+  uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&MachineHooks::In), this, 1, 0,
+              UC_X86_INS_IN);
+  uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&MachineHooks::Out), this, 1, 0,
+              UC_X86_INS_OUT);
+  uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&MachineHooks::TextWrite), this,
+              kTextBase, kTextBase + Vga::TextMemorySize - 1);
+  uc_hook_add(uc_, &h, UC_HOOK_MEM_UNMAPPED | UC_HOOK_MEM_PROT,
+              reinterpret_cast<void*>(&MachineHooks::Unmapped), this, 1, 0);
+  uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&MachineHooks::Invalid),
+              this, 1, 0);
+}
+
+// ---- memory ----
+
+uint8_t Machine::ReadByte(uint32_t linear) const {
+  if (linear < kRamSize) return ram_[linear];
+  if (linear >= kTextBase && linear < kTextBase + Vga::TextMemorySize)
+    return vga_->TextMemory()[linear - kTextBase];
+  if (linear >= kRomBase && linear < kRomBase + rom_.size()) return rom_[linear - kRomBase];
+  return 0xFF;
+}
+
+void Machine::WriteByte(uint32_t linear, uint8_t value) {
+  if (linear < kRamSize) {
+    ram_[linear] = value;
+  } else if (linear >= kTextBase && linear < kTextBase + Vga::TextMemorySize) {
+    vga_->BeforeTextMemoryWrite(now_);
+    vga_->TextMemory()[linear - kTextBase] = value;
+  } else if (linear >= kRomBase && linear < kRomBase + rom_.size()) {
+    rom_[linear - kRomBase] = value;
+  }
+}
+
+uint16_t Machine::ReadWord(uint32_t linear) const {
+  return uint16_t(ReadByte(linear) | ReadByte(linear + 1) << 8);
+}
+
+void Machine::WriteWord(uint32_t linear, uint16_t value) {
+  WriteByte(linear, uint8_t(value));
+  WriteByte(linear + 1, uint8_t(value >> 8));
+}
+
+VectorTable Machine::VectorsNow() const {
+  VectorTable t;
+  for (int i = 0; i < 256; ++i) t[i] = {ReadWord(i * 4), ReadWord(i * 4 + 2)};
+  return t;
+}
+
+uint64_t Machine::Frames() const { return vga_->FramesStarted(); }
+
+bool Machine::Finished() const {
+  return stop_ == StopReason::Exited || stop_ == StopReason::Fault || stop_ == StopReason::Reboot;
+}
+
+std::vector<ServiceCall> Machine::UnknownServices() const {
+  std::vector<ServiceCall> out;
+  for (const ServiceCall& c : serviceCalls_)
+    if (!c.Known) out.push_back(c);
+  return out;
+}
+
+std::vector<std::string> Machine::TextRows(int rows) const {
+  std::vector<std::string> out;
+  uint32_t start = uint32_t(vga_->Crtc(0x0C)) << 8 | vga_->Crtc(0x0D);
+  const uint8_t* text = vga_->TextMemory();
+  for (int r = 0; r < rows; ++r) {
+    std::string line;
+    for (int c = 0; c < 80; ++c) {
+      uint32_t cell = (start + uint32_t(r) * 80 + c) * 2 % Vga::TextMemorySize;
+      line += cp437::ToUtf8(text[cell]);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// ---- registers and stack ----
+
+Machine::Regs Machine::ReadRegs() const {
+  Regs r;
+  void* wide[] = {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi, &r.Edi, &r.Ebp, &r.Esp, &r.Eip, &r.Eflags};
+  void* segs[] = {&r.Cs, &r.Ds, &r.Es, &r.Ss, &r.Fs, &r.Gs};
+  uc_reg_read_batch(uc_, const_cast<int*>(kRegIds), wide, 10);
+  uc_reg_read_batch(uc_, const_cast<int*>(kSegIds), segs, 6);
+  return r;
+}
+
+void Machine::WriteRegs(const Regs& in, bool withCodePointer) {
+  Regs r = in;
+  void* segs[] = {&r.Ds, &r.Es, &r.Ss, &r.Fs, &r.Gs};
+  void* wide[] = {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi, &r.Edi, &r.Ebp, &r.Esp, &r.Eflags};
+  static const int segIds[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS,
+                               UC_X86_REG_GS};
+  static const int wideIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+                                UC_X86_REG_EFLAGS};
+  uc_reg_write_batch(uc_, const_cast<int*>(segIds), segs, 5);
+  uc_reg_write_batch(uc_, const_cast<int*>(wideIds), wide, 9);
+  if (withCodePointer) {
+    uc_reg_write(uc_, UC_X86_REG_CS, &r.Cs);
+    uc_reg_write(uc_, UC_X86_REG_EIP, &r.Eip);
+  }
+}
+
+void Machine::Push16(uint16_t value) {
+  uint16_t ss, sp;
+  uc_reg_read(uc_, UC_X86_REG_SS, &ss);
+  uc_reg_read(uc_, UC_X86_REG_SP, &sp);
+  sp = uint16_t(sp - 2);
+  WriteWord(uint32_t(ss) * 16 + sp, value);
+  uc_reg_write(uc_, UC_X86_REG_SP, &sp);
+}
+
+uint16_t Machine::Pop16() {
+  uint16_t ss, sp;
+  uc_reg_read(uc_, UC_X86_REG_SS, &ss);
+  uc_reg_read(uc_, UC_X86_REG_SP, &sp);
+  uint16_t v = ReadWord(uint32_t(ss) * 16 + sp);
+  sp = uint16_t(sp + 2);
+  uc_reg_write(uc_, UC_X86_REG_SP, &sp);
+  return v;
+}
+
+// Real-mode interrupt entry: FLAGS, CS, IP pushed, IF and TF cleared, CS:IP from the IVT.
+void Machine::EnterInterrupt(uint8_t number, uint16_t returnIp) {
+  uint32_t eflags;
+  uint16_t cs;
+  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+  uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+  Push16(PushedFlags(config_.Cpu, uint16_t(eflags)));
+  Push16(cs);
+  Push16(returnIp);
+  eflags &= ~(kIf | kTf);
+  uc_reg_write(uc_, UC_X86_REG_EFLAGS, &eflags);
+  uint16_t seg = ReadWord(number * 4u + 2), off = ReadWord(number * 4u);
+  uint32_t eip = off;
+  uc_reg_write(uc_, UC_X86_REG_CS, &seg);
+  uc_reg_write(uc_, UC_X86_REG_EIP, &eip);
+}
+
+// Inside a BIOS stub: the stub's own IRET will take this frame, so the CPU continues at
+// segment:offset with these flags. The frame the stub was entered with stays below it.
+void Machine::ReturnVia(uint16_t segment, uint16_t offset, uint16_t flags) {
+  Push16(flags);
+  Push16(segment);
+  Push16(offset);
+}
+
+// Sets or clears a flag in the FLAGS word of the IRET frame on top of the stack, which is
+// how a BIOS or DOS service returns CF and ZF.
+void Machine::SetStackedFlag(uint16_t mask, bool on) {
+  uint16_t ss, sp;
+  uc_reg_read(uc_, UC_X86_REG_SS, &ss);
+  uc_reg_read(uc_, UC_X86_REG_SP, &sp);
+  uint32_t at = uint32_t(ss) * 16 + uint16_t(sp + 4);
+  uint16_t f = ReadWord(at);
+  WriteWord(at, on ? uint16_t(f | mask) : uint16_t(f & ~mask));
+}
+
+// ---- stopping ----
+
+void Machine::Stop(StopReason reason, const std::string& description) {
+  stop_ = reason;
+  stopDescription_ = description;
+  if (uc_) uc_emu_stop(uc_);
+}
+
+std::string Machine::DescribeAddress(uint16_t cs, uint32_t ip) const {
+  uint32_t linear = uint32_t(cs) * 16 + ip;
+  std::string s = "linear 0x" + Hex(linear, 5) + " (" + Hex(cs, 4) + ":" + Hex(ip, 4);
+  if (cs == loadSegment_ && !symbols_.Empty()) {
+    std::string near = DescribeOffset(symbols_, ip);
+    if (!near.empty()) s += ", " + near;
+  } else if (cs == kBiosSegment) {
+    s += ", BIOS";
+  }
+  return s + ")";
+}
+
+void Machine::Fault(const std::string& what) {
+  uint16_t cs = 0;
+  uint32_t eip = 0;
+  if (uc_) {
+    uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+    uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+  }
+  if (stop_ == StopReason::Fault) return;  // keep the first report
+  faultReport_ = "simulator fault: " + what + " at " + DescribeAddress(cs, eip & 0xFFFF);
+  Stop(StopReason::Fault, faultReport_);
+}
+
+void Machine::Fault(const std::string& what, uint32_t linear) {
+  uint16_t cs = 0;
+  uint32_t eip = 0;
+  uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+  if (stop_ == StopReason::Fault) return;
+  faultReport_ = "simulator fault: " + what + " (address 0x" + Hex(linear, 5) + ") at " +
+                 DescribeAddress(cs, eip & 0xFFFF);
+  Stop(StopReason::Fault, faultReport_);
+}
+
+void Machine::CaptureExitVectors() {
+  if (!ivtAtExit_) ivtAtExit_ = VectorsNow();
+}
+
+void Machine::Terminate(int code, const std::string& how) {
+  exitCode_ = code;
+  CaptureExitVectors();
+  Stop(StopReason::Exited, how.empty() ? "exit code " + std::to_string(code)
+                                       : how + ", exit code " + std::to_string(code));
+}
+
+// ---- running ----
+
+StopReason Machine::RunFrames(uint64_t frames) {
+  if (frames == 0) return Finished() ? stop_ : StopReason::FrameLimit;
+  return Run(std::nullopt, frames);
+}
+
+StopReason Machine::RunUntil(uint16_t offset, uint64_t maxFrames) {
+  return Run(ProgramLinear(offset), maxFrames);
+}
+
+StopReason Machine::Call(uint16_t offset, const std::vector<uint32_t>& args, uint64_t maxFrames,
+                         uint32_t& result) {
+  result = 0;
+  if (Finished()) return stop_;
+  const Regs saved = ReadRegs();
+  Regs r = saved;
+  uint16_t sp = saved.Ss == loadSegment_ ? saved.Sp() : entrySp_;
+  r.Cs = r.Ds = r.Es = r.Ss = loadSegment_;
+  r.Fs = r.Gs = loadSegment_;
+  // The return lands on the last byte of the segment, which never holds code.
+  constexpr uint16_t kReturnOffset = 0xFFFF;
+  auto pushDword = [&](uint32_t v) {
+    sp = uint16_t(sp - 4);
+    uint32_t at = uint32_t(loadSegment_) * 16 + sp;
+    WriteWord(at, uint16_t(v));
+    WriteWord(at + 2, uint16_t(v >> 16));
+  };
+  for (size_t i = args.size(); i-- > 0;) pushDword(args[i]);
+  pushDword(kReturnOffset);
+  r.Esp = sp;
+  r.Eip = offset;
+  WriteRegs(r, true);
+  StopReason why = Run(ProgramLinear(kReturnOffset), maxFrames);
+  if (why == StopReason::ReachedAddress) {
+    uc_reg_read(uc_, UC_X86_REG_EAX, &result);
+    WriteRegs(saved, true);
+  }
+  return why;
+}
+
+StopReason Machine::Run(std::optional<uint32_t> untilLinear, uint64_t maxFrames) {
+  if (!uc_ || Finished()) return stop_;
+  stop_ = StopReason::None;
+  stopDescription_.clear();
+  frameLimit_ = maxFrames ? Frames() + maxFrames : 0;
+  int idleReturns = 0;
+  while (stop_ == StopReason::None) {
+    if (breakNow_) {
+      breakNow_ = false;
+      RaiseDosBreak(false);
+    }
+    if (irqRequested_) {
+      irqRequested_ = false;
+      DeliverIrq();
+    }
+    uint16_t cs;
+    uint32_t eip;
+    uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+    uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+    uint32_t begin = uint32_t(cs) * 16 + (eip & 0xFFFF);
+    if (untilLinear && begin == *untilLinear) {
+      Stop(StopReason::ReachedAddress, "reached 0x" + Hex(begin, 5));
+      break;
+    }
+    uc_err err = uc_emu_start(uc_, begin, untilLinear ? *untilLinear : kNoUntil, 0, 0);
+    if (stop_ != StopReason::None) break;
+    if (err != UC_ERR_OK) {
+      Fault(std::string("CPU error: ") + uc_strerror(err));
+      break;
+    }
+    if (irqRequested_ || breakNow_) {
+      idleReturns = 0;
+      continue;
+    }
+    uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+    uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+    uint32_t pc = uint32_t(cs) * 16 + (eip & 0xFFFF);
+    if (untilLinear && pc == *untilLinear) continue;  // stops at the top of the loop
+    if (pc > 0 && ReadByte(pc - 1) == 0xF4) {
+      // HLT: the CPU sleeps until an interrupt; without one it would sleep forever.
+      uint32_t eflags;
+      uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+      if (!(eflags & kIf)) {
+        Fault("HLT with interrupts disabled");
+        break;
+      }
+      now_ = std::max(now_ + kIoNs, vga_->NextStatusChange(now_));
+      SlowTick();
+      UpdateIrqWanted();
+      if (irqWanted_) irqRequested_ = true;
+      continue;
+    }
+    if (++idleReturns > 1000) {
+      Fault("the CPU stopped for no reason");
+      break;
+    }
+  }
+  return stop_;
+}
+
+// ---- hooks ----
+
+void Machine::OnBlock(uint64_t address, uint32_t size) {
+  now_ += SimTime(size) * kNsPerCodeByte;
+  // POPF ends a translation block, so a block that follows one is where its result
+  // shows first: bits this class cannot change are put back there.
+  if (uint32_t fixed = FixedEflagsBits(config_.Cpu);
+      fixed && address > 0 && address <= kRamSize && ram_[address - 1] == 0x9D) {
+    uint32_t eflags;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+    if (eflags & fixed) {
+      eflags &= ~fixed;
+      uc_reg_write(uc_, UC_X86_REG_EFLAGS, &eflags);
+    }
+  }
+  if (now_ >= nextTick_) SlowTick();
+  if (irqWanted_) {
+    uint32_t eflags;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+    if (eflags & kIf) {
+      irqRequested_ = true;
+      uc_emu_stop(uc_);
+    }
+  }
+  if (breakNow_) uc_emu_stop(uc_);
+}
+
+void Machine::OnCodeGuard(uint64_t address) {
+  if (pendingPushfFix_) {
+    pendingPushfFix_ = false;
+    WriteWord(pushfFixLinear_, PushedFlags(config_.Cpu, ReadWord(pushfFixLinear_)));
+  }
+  if (address >= kRomBase) return;  // our own BIOS
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = ReadByte(uint32_t(address) + i);
+  if (std::optional<std::string> missing = MissingInstruction(config_.Cpu, bytes, 8)) {
+    Fault("the " + std::string(CpuClassName(config_.Cpu)) + " has no " + *missing);
+    return;
+  }
+  size_t i = 0;
+  while (i < 7 && (bytes[i] == 0x26 || bytes[i] == 0x2E || bytes[i] == 0x36 || bytes[i] == 0x3E))
+    ++i;
+  if (bytes[i] == 0x9C) {
+    uint16_t ss, sp;
+    uc_reg_read(uc_, UC_X86_REG_SS, &ss);
+    uc_reg_read(uc_, UC_X86_REG_SP, &sp);
+    pendingPushfFix_ = true;
+    pushfFixLinear_ = uint32_t(ss) * 16 + uint16_t(sp - 2);
+  }
+}
+
+void Machine::OnInterrupt(uint32_t number) {
+  uint16_t cs;
+  uint32_t eip;
+  uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+  uint16_t ip = uint16_t(eip);
+  uint32_t linear = uint32_t(cs) * 16 + ip;
+  // Software interrupts arrive with IP after the instruction, exceptions with IP on the
+  // faulting instruction.
+  bool software = (ReadByte(linear - 2) == 0xCD && ReadByte(linear - 1) == number) ||
+                  (number == 3 && ReadByte(linear - 1) == 0xCC) ||
+                  (number == 4 && ReadByte(linear - 1) == 0xCE);
+  now_ += 200;
+  if (!software) {
+    if (number == 0) {
+      if (config_.Cpu == CpuClass::I8086) {
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = ReadByte(linear + i);
+        ip = uint16_t(ip + DivideInstructionLength(bytes, 8));
+      }
+    } else if (number == 6) {
+      Fault("invalid opcode");
+      return;
+    } else if (number != 1 && number != 5) {
+      Fault("CPU exception " + std::to_string(number));
+      return;
+    }
+  }
+  EnterInterrupt(uint8_t(number), ip);
+}
+
+uint32_t Machine::OnPortIn(uint16_t port, int size) {
+  uint32_t value = 0;
+  for (int i = 0; i < size; ++i) value |= uint32_t(DeviceIn(uint16_t(port + i))) << (8 * i);
+  Record(port, size * 8, false, uint16_t(value));
+  if (port == 0x3DA && size == 1) {
+    // Polling loops read the same value many times; nothing can change it before the
+    // beam's next status change, so the clock moves there.
+    if (value == last3da_) now_ = std::max(now_, vga_->NextStatusChange(now_));
+    last3da_ = uint8_t(value);
+  }
+  now_ += kIoNs;
+  return value;
+}
+
+void Machine::OnPortOut(uint16_t port, int size, uint32_t value) {
+  for (int i = 0; i < size; ++i) DeviceOut(uint16_t(port + i), uint8_t(value >> (8 * i)));
+  Record(port, size * 8, true, uint16_t(value));
+  now_ += kIoNs;
+}
+
+void Machine::Record(uint16_t port, int width, bool isOut, uint16_t value) {
+  if (traceEnabled_) trace_.push_back({now_, port, uint8_t(width), isOut, value});
+}
+
+void Machine::OnTextWrite() { vga_->BeforeTextMemoryWrite(now_); }
+
+bool Machine::OnUnmapped(int type, uint64_t address, int) {
+  const char* what = "memory access";
+  switch (type) {
+    case UC_MEM_READ_UNMAPPED: what = "read of unmapped memory"; break;
+    case UC_MEM_WRITE_UNMAPPED: what = "write to unmapped memory"; break;
+    case UC_MEM_FETCH_UNMAPPED: what = "code fetch from unmapped memory"; break;
+    case UC_MEM_WRITE_PROT: what = "write to the BIOS ROM"; break;
+    default: break;
+  }
+  Fault(what, uint32_t(address));
+  return false;
+}
+
+void Machine::SlowTick() {
+  vga_->AdvanceTo(now_);
+  KeyboardTick();
+  nextTick_ = now_ + kTickNs;
+}
+
+void Machine::OnFrame(uint64_t frame, const Image& picture) {
+  for (FrameObserver& o : frameObservers_) o(frame, picture);
+  AdvanceScript(frame);
+  if (frameLimit_ && frame >= frameLimit_ && stop_ == StopReason::None)
+    Stop(StopReason::FrameLimit, "frame limit reached");
+}
+
+// ---- devices ----
+
+uint8_t Machine::DeviceIn(uint16_t port) {
+  if (Vga::HandlesPort(port)) return vga_->In(port, now_);
+  switch (port) {
+    case 0x20: return pic_.ReadCommand();
+    case 0x21: return pic_.ReadMask();
+    case 0x60: {
+      uint8_t v = kbc_.ReadData();
+      UpdateKeyboardLine();
+      return v;
+    }
+    case 0x61: return kbc_.PortB();
+    case 0x64: return kbc_.ReadStatus();
+    default: return 0xFF;
+  }
+}
+
+void Machine::DeviceOut(uint16_t port, uint8_t value) {
+  if (Vga::HandlesPort(port)) {
+    vga_->Out(port, value, now_);
+    return;
+  }
+  switch (port) {
+    case 0x20:
+      pic_.WriteCommand(value);
+      UpdateKeyboardLine();
+      break;
+    case 0x21:
+      pic_.WriteMask(value);
+      UpdateIrqWanted();
+      break;
+    case 0x61: kbc_.WritePortB(value); break;
+    default: break;  // no device: the write goes nowhere
+  }
+}
+
+// The controller hands the keyboard's next byte over only once the previous one has
+// been read and its interrupt has ended; each byte raises IRQ 1 once.
+void Machine::UpdateKeyboardLine() {
+  if (!kbc_.OutputFull() && !pic_.InService(1) && !pic_.Requested(1) && kbc_.LoadNext())
+    pic_.Raise(1);
+  UpdateIrqWanted();
+}
+
+void Machine::UpdateIrqWanted() { irqWanted_ = pic_.Deliverable() >= 0; }
+
+void Machine::DeliverIrq() {
+  int irq = pic_.Deliverable();
+  if (irq < 0) return;
+  uint32_t eflags;
+  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+  if (!(eflags & kIf)) return;
+  pic_.Acknowledge(irq);
+  uint32_t eip;
+  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+  EnterInterrupt(uint8_t(8 + irq), uint16_t(eip));
+  UpdateIrqWanted();
+}
+
+// ---- BIOS and DOS entry ----
+
+void Machine::OnRomCode(uint64_t address) {
+  uint32_t offset = uint32_t(address - kRomBase);
+  if (offset >= kStubBase && offset < kStubBase + 0x200) {
+    if (offset & 1) return;  // the stub's IRET
+    uint8_t vector = uint8_t((offset - kStubBase) / 2);
+    switch (vector) {
+      case 0x00:
+        // DOS's own divide error handler.
+        for (char c : std::string("\r\nDivide overflow\r\n")) WriteConsole(uint8_t(c));
+        Terminate(0, "divide overflow");
+        break;
+      case 0x09: KeyboardBios(); break;
+      case 0x10: VideoBios(); break;
+      case 0x11: {
+        uint16_t ax = ReadWord(0x410);
+        uc_reg_write(uc_, UC_X86_REG_AX, &ax);
+        break;
+      }
+      case 0x12: {
+        uint16_t ax = ReadWord(0x413);
+        uc_reg_write(uc_, UC_X86_REG_AX, &ax);
+        break;
+      }
+      case 0x20: Terminate(0, "int 20h"); break;
+      case 0x21: DosService(); break;
+      case 0x23: Terminate(0, "Ctrl-C"); break;  // DOS's default: end the program
+      case 0x24: {
+        // DOS's default critical error answer without a person to ask: fail.
+        uint32_t eax;
+        uc_reg_read(uc_, UC_X86_REG_EAX, &eax);
+        eax = (eax & ~0xFFu) | 3;
+        uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
+        break;
+      }
+      default: break;  // an interrupt nobody serves returns at once
+    }
+    return;
+  }
+  if (offset == kDosReturnFrom24 || offset == kDosReturnFrom23) DosContinuation(uint16_t(offset));
+}
+
+}  // namespace pcsim

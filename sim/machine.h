@@ -1,0 +1,275 @@
+// The PC that runs BANDS.EXE: unicorn's 16-bit CPU, 640 KiB of RAM, the VGA, the
+// keyboard controller and interrupt controller, and a BIOS and DOS whose interrupt
+// handlers sit at F000:xxxx as tiny stubs that run C++ when the CPU reaches them.
+//
+// Time is simulated only: code costs a little per byte executed, every port access
+// 1 us. A Machine is a self-contained object; create a fresh one per run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cpu_class.h"
+#include "elf_symbols.h"
+#include "key_script.h"
+#include "keyboard_controller.h"
+#include "pic.h"
+#include "vga.h"
+
+struct uc_struct;
+
+namespace pcsim {
+
+enum class MachineType { Vga, Ega };
+
+struct MachineConfig {
+  CpuClass Cpu = CpuClass::I486;
+  MachineType Video = MachineType::Vga;
+  uint8_t DosMajor = 6, DosMinor = 22;
+};
+
+struct FarPointer {
+  uint16_t Offset = 0, Segment = 0;
+  bool operator==(const FarPointer&) const = default;
+};
+using VectorTable = std::array<FarPointer, 256>;
+
+struct PortAccess {
+  SimTime TimeNs = 0;
+  uint16_t Port = 0;
+  uint8_t Width = 8;  // 8 or 16; a 16-bit access is one entry
+  bool IsOut = false;
+  uint16_t Value = 0;
+};
+
+// One call of a BIOS or DOS service, as the registers were at the call.
+struct ServiceCall {
+  SimTime TimeNs = 0;
+  uint8_t Interrupt = 0;
+  uint16_t Ax = 0, Bx = 0, Cx = 0, Dx = 0;
+  bool Known = true;  // false: the service does not exist here and changed nothing
+};
+
+enum class StopReason {
+  None,            // not stopped (yet)
+  FrameLimit,      // the requested number of frames has started
+  Exited,          // the program ended through DOS
+  ReachedAddress,  // RunUntil's address or Call's return was reached
+  Fault,           // the simulator could not go on: see FaultReport()
+  Reboot,          // Ctrl+Alt+Del reached the BIOS
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Loads an MZ file behind a PSP as DOS does; commandTail is what follows the name
+  // ("" for none). Returns false with a one-line message naming the file.
+  bool LoadProgram(const std::string& exePath, const std::string& commandTail, std::string& error);
+  // Loads a flat image at loadSegment:0 with CS=DS=ES=SS=loadSegment, IP=entry, SP=sp.
+  void LoadFlat(const std::vector<uint8_t>& image, uint16_t entry, uint16_t sp);
+  bool LoadSymbols(const std::string& elfPath, std::string& error);
+  const ElfSymbols& Symbols() const { return symbols_; }
+
+  // Running. Each returns why it stopped; after Exited, Fault or Reboot nothing runs any
+  // more. maxFrames bounds every run: the run stops with FrameLimit when that many
+  // further frames have started.
+  StopReason RunFrames(uint64_t frames);
+  StopReason RunUntil(uint16_t offset, uint64_t maxFrames);  // CS = program segment
+  // Calls a program function (cdecl, 32-bit argument slots, near 32-bit return) and runs
+  // until it returns; the result is EAX. Registers and stack are put back afterwards.
+  StopReason Call(uint16_t offset, const std::vector<uint32_t>& args, uint64_t maxFrames,
+                  uint32_t& result);
+  StopReason LastStop() const { return stop_; }
+  bool Finished() const;  // exited, faulted or rebooted
+  const std::string& FaultReport() const { return faultReport_; }
+  std::optional<int> ExitCode() const { return exitCode_; }
+  const std::string& StopDescription() const { return stopDescription_; }
+
+  // Memory, by linear address (RAM and BIOS ROM; text memory at B8000).
+  uint8_t ReadByte(uint32_t linear) const;
+  void WriteByte(uint32_t linear, uint8_t value);
+  uint16_t ReadWord(uint32_t linear) const;
+  void WriteWord(uint32_t linear, uint16_t value);
+  uint16_t ProgramSegment() const { return loadSegment_; }
+  uint16_t PspSegment() const { return pspSegment_; }
+  uint32_t ProgramLinear(uint16_t offset) const { return uint32_t(loadSegment_) * 16 + offset; }
+
+  // Devices and records.
+  Vga& Video() { return *vga_; }
+  SimTime Now() const { return now_; }
+  uint64_t Frames() const;
+  const std::vector<PortAccess>& PortTrace() const { return trace_; }
+  void SetTraceEnabled(bool on) { traceEnabled_ = on; }
+  const std::string& ConsoleBytes() const { return console_; }
+  const VectorTable& VectorsAtStart() const { return ivtAtStart_; }
+  VectorTable VectorsNow() const;
+  const std::optional<VectorTable>& VectorsAtExit() const { return ivtAtExit_; }
+  const std::vector<uint8_t>& BiosKeyBytes() const { return int9Bytes_; }
+  const std::vector<ServiceCall>& ServiceCalls() const { return serviceCalls_; }
+  std::vector<ServiceCall> UnknownServices() const;
+  const std::vector<std::string>& Events() const { return events_; }  // pause, Ctrl+Break...
+  // The BIOS's idea of the screen: rows x 80 cells from the CRTC start address.
+  std::vector<std::string> TextRows(int rows = 25) const;
+
+  // Frames: called at every vertical retrace start with the finished picture.
+  using FrameObserver = std::function<void(uint64_t frame, const Image& picture)>;
+  void AddFrameObserver(FrameObserver observer) { frameObservers_.push_back(std::move(observer)); }
+
+  // Keyboard.
+  void SetKeyScript(std::vector<ScriptStep> steps);  // runs from the next frame start on
+  void PressKey(const KeyInfo& key);
+  void ReleaseKey(const KeyInfo& key);
+  void SendKeyBytes(const std::vector<uint8_t>& bytes);
+  void SetNumLockWrap(bool on) { numLockWrap_ = on; }
+
+  // DOS error paths. The next DOS call of that function raises int 24h with the given
+  // critical error code; the next DOS call (or the current instruction) raises int 23h.
+  void FailNextDosCall(uint8_t function, uint8_t errorCode);
+  void RaiseBreakAtNextDosCall() { breakAtNextDosCall_ = true; }
+  void RaiseBreakNow() { breakNow_ = true; }
+
+ private:
+  friend struct MachineHooks;
+  struct Regs;
+
+  // machine.cpp: engine, memory, time, run loop, dispatch
+  void MapMemory();
+  StopReason Run(std::optional<uint32_t> untilLinear, uint64_t maxFrames);
+  void Stop(StopReason reason, const std::string& description);
+  void Fault(const std::string& what);
+  void Fault(const std::string& what, uint32_t linear);
+  std::string DescribeAddress(uint16_t cs, uint32_t ip) const;
+  void OnBlock(uint64_t address, uint32_t size);
+  void OnCodeGuard(uint64_t address);
+  void OnInterrupt(uint32_t number);
+  void OnRomCode(uint64_t address);
+  uint32_t OnPortIn(uint16_t port, int size);
+  void OnPortOut(uint16_t port, int size, uint32_t value);
+  void OnTextWrite();
+  bool OnUnmapped(int type, uint64_t address, int size);
+  void SlowTick();
+  void OnFrame(uint64_t frame, const Image& picture);
+  uint8_t DeviceIn(uint16_t port);
+  void DeviceOut(uint16_t port, uint8_t value);
+  void Record(uint16_t port, int width, bool isOut, uint16_t value);
+  void UpdateKeyboardLine();
+  void UpdateIrqWanted();
+  void DeliverIrq();
+  void Push16(uint16_t value);
+  uint16_t Pop16();
+  void EnterInterrupt(uint8_t number, uint16_t returnIp);
+  void ReturnVia(uint16_t segment, uint16_t offset, uint16_t flags);
+  Regs ReadRegs() const;
+  // CS:IP are written only outside emulation (a service inside a hook must not move them).
+  void WriteRegs(const Regs& r, bool withCodePointer = false);
+  uint16_t StubOffset(uint8_t vector) const { return uint16_t(kStubBase + vector * 2); }
+  void SetStackedFlag(uint16_t mask, bool on);
+  void CaptureExitVectors();
+  void Terminate(int code, const std::string& how);
+
+  // machine_loader.cpp: power-on state, PSP, the DOS prompt on screen
+  void PowerOn();
+  void BuildRom();
+  void ShowDosPrompt(const std::string& command);
+
+  // video_bios.cpp
+  void VideoBios();
+  void SetCursor(uint8_t row, uint8_t column);
+  void Teletype(uint8_t ch);
+  void ScrollUp(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+
+  // dos_services.cpp
+  void DosService();
+  void DosContinuation(uint16_t stubOffset);
+  void WriteConsole(uint8_t ch);
+  bool RaiseCriticalError(const Regs& r);
+  void RaiseDosBreak(bool fromDosCall);
+
+  // keyboard_bios.cpp
+  void KeyboardBios();
+  void BiosKeyBufferPut(uint16_t word);
+  void AdvanceScript(uint64_t frame);
+  void KeyboardTick();
+
+  static constexpr uint16_t kBiosSegment = 0xF000;
+  static constexpr uint16_t kStubBase = 0x1000;         // F000:1000 + 2n: vector n's stub
+  static constexpr uint16_t kDosReturnFrom24 = 0x1400;  // DOS resumes here after int 24h
+  static constexpr uint16_t kDosReturnFrom23 = 0x1402;  // ... after int 23h
+  static constexpr uint16_t kDefaultBreakHandler = 0x1404;  // int 23h as DOS installs it
+  static constexpr uint32_t kRomBase = 0xF0000;
+  static constexpr uint32_t kRamSize = 0xA0000;
+  static constexpr uint32_t kTextBase = 0xB8000;
+
+  MachineConfig config_;
+  uc_struct* uc_ = nullptr;
+  std::vector<uint8_t> ram_, rom_;
+  std::unique_ptr<Vga> vga_;
+  Pic pic_;
+  KeyboardController kbc_;
+  ElfSymbols symbols_;
+
+  SimTime now_ = 0;
+  SimTime nextTick_ = 0;
+  uint8_t last3da_ = 0xFF;
+  bool irqWanted_ = false;
+  bool irqRequested_ = false;
+  bool pendingPushfFix_ = false;
+  uint32_t pushfFixLinear_ = 0;
+
+  StopReason stop_ = StopReason::None;
+  std::string stopDescription_, faultReport_;
+  uint64_t frameLimit_ = 0;
+  std::optional<int> exitCode_;
+
+  uint16_t pspSegment_ = 0x0B00, loadSegment_ = 0x0B10, envSegment_ = 0x0A00;
+  uint16_t entryCs_ = 0, entryIp_ = 0, entrySs_ = 0, entrySp_ = 0;
+
+  bool traceEnabled_ = true;
+  std::vector<PortAccess> trace_;
+  std::string console_;
+  VectorTable ivtAtStart_{};
+  std::optional<VectorTable> ivtAtExit_;
+  std::vector<uint8_t> int9Bytes_;
+  std::vector<ServiceCall> serviceCalls_;
+  std::vector<std::string> events_;
+  std::vector<FrameObserver> frameObservers_;
+
+  // BIOS keyboard state between bytes.
+  bool biosE0_ = false;
+  int biosPauseStep_ = 0;
+
+  // Keyboard device and script.
+  std::vector<ScriptStep> script_;
+  size_t scriptPos_ = 0;
+  uint64_t scriptResume_ = 0;
+  std::optional<KeyInfo> scriptHeld_;
+  bool numLockWrap_ = false;
+  std::optional<KeyInfo> typematicKey_;
+  SimTime nextRepeat_ = 0;
+
+  // DOS error injection.
+  std::optional<std::pair<uint8_t, uint8_t>> failNext_;  // function, error code
+  bool breakAtNextDosCall_ = false, breakNow_ = false;
+  struct PendingCritical {
+    uint16_t Function = 0;
+    uint16_t Sp = 0;  // SP at the DOS entry, under the program's int 21h frame
+  };
+  std::optional<PendingCritical> critical_;
+  struct PendingBreak {
+    uint16_t Sp = 0;  // SP with only the program's int 21h frame on the stack
+    bool FromDosCall = true;
+  };
+  std::optional<PendingBreak> break_;
+};
+
+}  // namespace pcsim

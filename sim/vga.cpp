@@ -1,0 +1,158 @@
+// Port dispatch, video memory and the services the video BIOS builds on.
+#include "vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bios_font.h"
+
+namespace pcsim {
+
+Vga::Vga() : text_(TextMemorySize, 0), fontPlane_(FontPlaneSize, 0) {
+  BeginFrameImage();
+  SetMode3(true);
+}
+
+bool Vga::HandlesPort(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
+
+void Vga::SeeTime(SimTime now) { lastTime_ = std::max(lastTime_, now); }
+
+uint8_t Vga::In(uint16_t port, SimTime now) {
+  AdvanceTo(now);
+  // The CRT controller and input status 1 answer at 3Bx or 3Dx, as misc output bit 0 selects.
+  const bool colour = ColourAddressing();
+  switch (port) {
+    case 0x3B4: return colour ? 0xFF : crtcIndex_;
+    case 0x3B5: return colour ? 0xFF : ReadCrtcData();
+    case 0x3D4: return colour ? crtcIndex_ : 0xFF;
+    case 0x3D5: return colour ? ReadCrtcData() : 0xFF;
+    case 0x3BA:
+    case 0x3DA: {
+      if (colour != (port == 0x3DA)) return 0xFF;
+      // Reading input status 1 puts the attribute controller back to its index state.
+      attrExpectData_ = false;
+      return StatusAt(PositionAt(now).Dot);
+    }
+    case 0x3C0: return attrIndex_;
+    case 0x3C1: return ReadAttributeData();
+    case 0x3C2: return 0x10;  // input status 0: switch sense high, no CRT interrupt
+    case 0x3C4: return seqIndex_;
+    case 0x3C5: return seq_[seqIndex_ & 7];
+    case 0x3C6:
+    case 0x3C7:
+    case 0x3C8:
+    case 0x3C9: return ReadDac(port);
+    case 0x3CA: return featureControl_;
+    case 0x3CC: return misc_;
+    case 0x3CE: return gcIndex_;
+    case 0x3CF: return gc_[gcIndex_ & 0x0F];
+    default: return 0xFF;
+  }
+}
+
+void Vga::Out(uint16_t port, uint8_t value, SimTime now) {
+  // Every line finished before this write is drawn as it was.
+  AdvanceTo(now);
+  const bool colour = ColourAddressing();
+  switch (port) {
+    case 0x3B4:
+      if (!colour) crtcIndex_ = value;
+      break;
+    case 0x3B5:
+      if (!colour) WriteCrtcData(value);
+      break;
+    case 0x3D4:
+      if (colour) crtcIndex_ = value;
+      break;
+    case 0x3D5:
+      if (colour) WriteCrtcData(value);
+      break;
+    case 0x3BA:
+    case 0x3DA:
+      if (colour == (port == 0x3DA)) featureControl_ = value;
+      break;
+    case 0x3C0: WriteAttribute(value); break;
+    case 0x3C2: WriteMisc(value); break;
+    case 0x3C4: seqIndex_ = value; break;
+    case 0x3C5: WriteSequencerData(value); break;
+    case 0x3C6:
+    case 0x3C7:
+    case 0x3C8:
+    case 0x3C9: WriteDac(port, value); break;
+    case 0x3CE: gcIndex_ = value; break;
+    case 0x3CF: WriteGraphicsData(value); break;
+    default: break;
+  }
+}
+
+uint8_t* Vga::TextMemory() { return text_.data(); }
+
+void Vga::BeforeTextMemoryWrite(SimTime now) { AdvanceTo(now); }
+
+void Vga::SetFrameSink(std::function<void(uint64_t frame, const Image&)> sink) {
+  sink_ = std::move(sink);
+}
+
+uint64_t Vga::FramesStarted() const { return framesStarted_; }
+
+void Vga::SetMode3(bool clearMemory) {
+  AdvanceTo(lastTime_);
+  ChangeTiming([&] {
+    misc_ = 0x67;  // colour addressing, 28.322 MHz clock, RAM enabled, 400-line sync polarity
+    featureControl_ = 0;
+    LoadMode3Sequencer();
+    LoadMode3Crtc();
+    LoadMode3Graphics();
+    LoadMode3Attributes();
+  });
+  LoadDefaultDac();
+  LoadFont(0, 0, 256, 16, BiosFont8x16);
+  if (clearMemory) {
+    // Blank cells in light grey on black.
+    for (size_t i = 0; i < text_.size(); i += 2) {
+      text_[i] = 0x20;
+      text_[i + 1] = 0x07;
+    }
+  }
+  coloursDirty_ = true;
+}
+
+void Vga::LoadFont(int block, int first, int count, int height, const uint8_t* glyphs) {
+  AdvanceTo(lastTime_);
+  height = std::clamp(height, 0, 32);
+  const int base = FontBlockOffset(block & 7);
+  for (int i = 0; i < count; ++i) {
+    const int code = (first + i) & 0xFF;
+    std::memcpy(&fontPlane_[base + code * 32], glyphs + static_cast<size_t>(i) * height, height);
+  }
+}
+
+void Vga::SetTextRows(int charHeight) {
+  AdvanceTo(lastTime_);
+  charHeight = std::clamp(charHeight, 1, 32);
+  // Whole character rows of the 400-line mode: 14-line cells give 28 rows, 392 lines.
+  const int rows = 400 / charHeight;
+  const int displayEnd = rows * charHeight - 1;
+  ChangeTiming([&] {
+    crtc_[0x09] = static_cast<uint8_t>((crtc_[0x09] & 0xE0) | (charHeight - 1));
+    crtc_[0x12] = static_cast<uint8_t>(displayEnd & 0xFF);
+    crtc_[0x07] = static_cast<uint8_t>((crtc_[0x07] & ~0x42) | ((displayEnd >> 8) & 1) << 1 |
+                                       ((displayEnd >> 9) & 1) << 6);
+  });
+}
+
+uint8_t Vga::Crtc(int index) const {
+  return index >= 0 && index < static_cast<int>(crtc_.size()) ? crtc_[index] : 0xFF;
+}
+
+void Vga::SetCrtc(int index, uint8_t value) {
+  AdvanceTo(lastTime_);
+  if (index < 0 || index >= static_cast<int>(crtc_.size())) return;
+  if (IsTimingCrtc(index)) {
+    ChangeTiming([&] { crtc_[index] = value; });
+  } else {
+    crtc_[index] = value;
+  }
+}
+
+}  // namespace pcsim

@@ -1,0 +1,193 @@
+// The VGA of pcsim: registers, beam timing and a per-scan-line text-mode renderer.
+//
+// Simulated time is passed in by the caller on every access; the beam position is a
+// function of that time and of the timing registers. Rendering is lazy: before any
+// access that could change the picture, every scan line whose visible part has ended
+// by then is drawn with the registers, DAC and memory of that moment, so changes made
+// between two lines (raster bars, split screen) show on the lines they reach.
+//
+// The BIOS services (SetMode3, LoadFont, SetTextRows, SetCrtc) take no time argument;
+// they act at the latest time the Vga has seen, so call AdvanceTo(now) before them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image_png.h"
+
+namespace pcsim {
+
+using SimTime = uint64_t;  // ns of simulated time since power-on
+
+class Vga {
+ public:
+  static constexpr size_t TextMemorySize = 0x8000;  // the B8000 window
+  static constexpr size_t FontPlaneSize = 0x10000;  // plane 2: 8 blocks of 256 slots of 32 bytes
+
+  Vga();
+
+  static bool HandlesPort(uint16_t port);  // 0x3B0..0x3DF
+  uint8_t In(uint16_t port, SimTime now);
+  void Out(uint16_t port, uint8_t value, SimTime now);
+
+  uint8_t* TextMemory();                    // 32 KiB (glyph, attribute pairs)
+  void BeforeTextMemoryWrite(SimTime now);  // call from a mem-write hook on B8000-BFFFF
+  void AdvanceTo(SimTime now);              // renders finished lines, emits frames
+  SimTime NextStatusChange(SimTime now) const;  // next change of 0x3DA bit 0 or bit 3 after now
+
+  // The sink receives the finished picture at every vertical retrace start, numbered
+  // from 1. The image is reused for the next frame: copy it to keep it.
+  void SetFrameSink(std::function<void(uint64_t frame, const Image&)> sink);
+  uint64_t FramesStarted() const;  // vertical retrace starts so far
+
+  // Services for the video BIOS (no port trace).
+  void SetMode3(bool clearMemory);  // standard mode 3 registers, default DAC, 8x16 font
+  void LoadFont(int block, int first, int count, int height, const uint8_t* glyphs);
+  void SetTextRows(int charHeight);  // char height and vertical display end, 400-line mode
+  uint8_t Crtc(int index) const;
+  void SetCrtc(int index, uint8_t value);  // ignores the write protection
+  uint8_t DacComponent(int entry, int component) const;
+
+  // Read-only views for tests and tools.
+  const Image& FrameInProgress() const { return frame_; }
+  const uint8_t* FontPlane() const { return fontPlane_.data(); }
+  uint8_t Sequencer(int index) const { return seq_[index & 7]; }
+  uint8_t Attribute(int index) const { return attr_[index & 0x1F]; }
+  uint8_t MiscOutput() const { return misc_; }
+  double LinePeriodNs() const;   // with the current registers
+  int TotalLines() const;        // scan lines per frame, retrace included
+  int DisplayedLines() const;    // vertical display end + 1
+  int RetraceStartLine() const;
+
+ private:
+  // Timing derived from the registers, refreshed whenever one of them changes.
+  struct Geometry {
+    uint64_t ClockHz = 28322000;
+    int DotsPerChar = 9;
+    int CharsPerLine = 100;  // horizontal total
+    int DisplayChars = 80;   // horizontal display end
+    uint64_t LineDots = 900;
+    uint64_t DisplayDots = 720;
+    int TotalLines = 449;
+    int DisplayLines = 400;
+    int RetraceStart = 412;
+    int RetraceLines = 2;
+    uint64_t FrameDots = 900 * 449;
+  };
+  struct BeamPos {
+    uint64_t Frame = 0;  // frames since the time origin, counted from display line 0
+    uint64_t Dot = 0;    // dot within the frame, display line 0 first
+  };
+
+  // vga.cpp
+  bool ColourAddressing() const { return misc_ & 1; }
+  void SeeTime(SimTime now);
+
+  // vga_dac.cpp
+  void WriteDac(uint16_t port, uint8_t value);
+  uint8_t ReadDac(uint16_t port);
+  void LoadDefaultDac();
+
+  // vga_crtc.cpp
+  void WriteCrtcData(uint8_t value);
+  uint8_t ReadCrtcData() const;
+  void LoadMode3Crtc();
+  static bool IsTimingCrtc(int index);
+  int LineCompare() const;
+  int CharHeight() const;
+  uint16_t StartAddress() const;
+  uint16_t CursorAddress() const;
+
+  // vga_sequencer.cpp
+  void WriteSequencerData(uint8_t value);
+  void LoadMode3Sequencer();
+  int FontBlockOffset(int block) const;
+
+  // vga_misc.cpp (miscellaneous output, feature control, graphics controller)
+  void WriteMisc(uint8_t value);
+  void WriteGraphicsData(uint8_t value);
+  void LoadMode3Graphics();
+
+  // vga_attribute.cpp
+  void WriteAttribute(uint8_t value);
+  uint8_t ReadAttributeData() const;
+  void LoadMode3Attributes();
+  void RefreshColours();
+
+  // vga_timing.cpp
+  void RefreshGeometry();
+  void ChangeTiming(const std::function<void()>& change);
+  BeamPos PositionAt(SimTime t) const;
+  SimTime TimeOf(BeamPos p) const;
+  uint8_t StatusAt(uint64_t dotInFrame) const;
+  void ProcessEvents(BeamPos until);
+
+  // vga_render.cpp
+  void StartRetrace();
+  void BeginFrameImage();
+  void RenderLine(int line);
+  void FillRow(int line, const uint8_t* rgb);
+
+  // Video memory.
+  std::vector<uint8_t> text_;
+  std::vector<uint8_t> fontPlane_;
+
+  // DAC.
+  std::array<std::array<uint8_t, 3>, 256> dac_{};
+  uint8_t dacWriteIndex_ = 0, dacReadIndex_ = 0;
+  uint8_t dacWriteStep_ = 0, dacReadStep_ = 0;
+  std::array<uint8_t, 3> dacLatch_{};
+  bool dacReading_ = false;
+  uint8_t pelMask_ = 0xFF;
+
+  // CRT controller.
+  std::array<uint8_t, 0x19> crtc_{};
+  uint8_t crtcIndex_ = 0;
+
+  // Sequencer.
+  std::array<uint8_t, 8> seq_{};
+  uint8_t seqIndex_ = 0;
+
+  // Miscellaneous output, feature control, graphics controller.
+  uint8_t misc_ = 0x67;
+  uint8_t featureControl_ = 0;
+  std::array<uint8_t, 16> gc_{};
+  uint8_t gcIndex_ = 0;
+
+  // Attribute controller.
+  std::array<uint8_t, 0x20> attr_{};
+  uint8_t attrIndex_ = 0x20;  // bits 0-4 register, bit 5 palette address source
+  bool attrExpectData_ = false;
+
+  // Beam timing.
+  Geometry geo_;
+  SimTime baseTime_ = 0;
+  BeamPos base_;
+  SimTime lastTime_ = 0;
+
+  // Event cursor: the next line whose retrace start / display end is still to happen.
+  uint64_t evFrame_ = 0;
+  int evLine_ = 0;
+  bool evRetraceChecked_ = false;
+
+  // Display state carried from line to line.
+  uint64_t framesStarted_ = 0;
+  uint16_t latchedStart_ = 0;
+  uint32_t rowAddress_ = 0;  // cell address of the current character row
+  int rowScan_ = 0;
+
+  // Rendering.
+  std::function<void(uint64_t, const Image&)> sink_;
+  Image frame_;
+  std::vector<uint8_t> rowDrawn_;  // per image row: drawn in this frame
+  bool coloursDirty_ = true;
+  // The 16 attribute colours as 8 repeated RGB triples (24 bytes), for 8-pixel writes.
+  alignas(8) std::array<std::array<uint8_t, 24>, 16> colourRun_{};
+  std::array<uint8_t, 3> overscanRgb_{};
+  std::vector<uint8_t> lineBuffer_;
+};
+
+}  // namespace pcsim

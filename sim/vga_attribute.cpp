@@ -1,0 +1,67 @@
+// The attribute controller: 16 palette registers between the text attributes and the DAC.
+#include "vga.h"
+
+#include <cstring>
+
+namespace pcsim {
+
+void Vga::WriteAttribute(uint8_t value) {
+  // One port for index and data: a flip-flop alternates, reset by reading input status 1.
+  if (!attrExpectData_) {
+    attrIndex_ = value & 0x3F;  // bit 5 set hands the palette to the display (screen on)
+    attrExpectData_ = true;
+    coloursDirty_ = true;
+    return;
+  }
+  attrExpectData_ = false;
+  const int index = attrIndex_ & 0x1F;
+  if (index > 0x14) return;
+  // While the display owns the palette, the palette registers cannot be written.
+  if (index < 0x10 && (attrIndex_ & 0x20)) return;
+  attr_[index] = value;
+  coloursDirty_ = true;
+}
+
+uint8_t Vga::ReadAttributeData() const {
+  const int index = attrIndex_ & 0x1F;
+  return index <= 0x14 ? attr_[index] : 0xFF;
+}
+
+void Vga::LoadMode3Attributes() {
+  attr_ = {};
+  static constexpr uint8_t Palette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                          0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  for (int i = 0; i < 16; ++i) attr_[i] = Palette[i];
+  attr_[0x10] = 0x0C;  // text, blink, line graphics in the ninth column
+  attr_[0x11] = 0x00;  // black border
+  attr_[0x12] = 0x0F;  // all four colour planes
+  attr_[0x13] = 0x08;  // no panning with 9-dot characters
+  attr_[0x14] = 0x00;
+  attrIndex_ = 0x20;
+  attrExpectData_ = false;
+  coloursDirty_ = true;
+}
+
+void Vga::RefreshColours() {
+  const auto rgb8 = [this](int entry, uint8_t* out) {
+    for (int c = 0; c < 3; ++c) {
+      const uint8_t v = dac_[entry & pelMask_][c];
+      out[c] = static_cast<uint8_t>(v << 2 | v >> 4);
+    }
+  };
+  const uint8_t planes = attr_[0x12] & 0x0F;
+  const uint8_t select = attr_[0x14];
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t palette = attr_[i & planes] & 0x3F;
+    // Mode control bit 7 takes DAC index bits 4-5 from colour select; bits 6-7 always come from it.
+    int entry = (attr_[0x10] & 0x80) ? (palette & 0x0F) | (select & 0x03) << 4 : palette;
+    entry |= (select & 0x0C) << 4;
+    uint8_t rgb[3];
+    rgb8(entry, rgb);
+    for (int k = 0; k < 8; ++k) std::memcpy(&colourRun_[i][k * 3], rgb, 3);
+  }
+  rgb8(attr_[0x11], overscanRgb_.data());
+  coloursDirty_ = false;
+}
+
+}  // namespace pcsim

@@ -1,0 +1,106 @@
+// Raster bars: the path table, the per-frame colour table and the pass that
+// feeds it into DAC entry 0 in step with the beam.
+#include "effects/raster_bars.h"
+
+#include "display/vga_registers.h"
+#include "runtime/pc_io.h"
+#include "runtime/run_time.h"
+
+extern "C" {
+uint16_t SineTable[SinePhases];
+DacColour RasterTable[RasterRows];
+uint16_t BarPhase[BarCount];
+}
+
+namespace {
+
+constexpr uint16_t SineCentre = 112;    // top row of a bar at phase 0
+constexpr uint32_t SineAmplitude = 105; // rows either side of the centre
+constexpr uint16_t PhaseSteps = 255;    // phases per period; 255 wraps to 1
+constexpr uint16_t RampRows = 64;       // rows of the rising half, then of the falling half
+
+// Sine in 2.30 fixed point, so the table needs no floating point.
+constexpr int FractionBits = 30;
+constexpr uint32_t One = uint32_t{1} << FractionBits;
+constexpr uint32_t PiOver255 = 13228468;  // pi / 255 in 2.30
+
+uint32_t MulFixed(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> FractionBits);
+}
+
+// sin(x) for 0 <= x < pi/2 in 2.30, by the Taylor series to x^13 in Horner form;
+// the error stays below 1e-8, far inside what rounding to whole rows needs.
+uint32_t SineOfFirstQuadrant(uint32_t x) {
+  const uint32_t x2 = MulFixed(x, x);
+  uint32_t term = One;
+  for (uint32_t k = 12; k >= 2; k -= 2) {
+    term = One - MulFixed(x2, term) / (k * (k + 1));
+  }
+  return MulFixed(x, term);
+}
+
+// 105 * sin(2 * pi * i / 255), taken to the nearest integer.
+int16_t ScaledSine(uint16_t i) {
+  // Count the angle in units of pi / 255.
+  uint16_t units = static_cast<uint16_t>(2 * i);
+  bool negative = false;
+  if (units >= PhaseSteps) {  // sin(a + pi) = -sin(a)
+    units -= PhaseSteps;
+    negative = true;
+  }
+  if (2 * units > PhaseSteps) units = PhaseSteps - units;  // sin(pi - a) = sin(a)
+  const uint32_t sine = SineOfFirstQuadrant(units * PiOver255);
+  const uint64_t scaled = static_cast<uint64_t>(sine) * SineAmplitude;
+  const auto rounded = static_cast<int16_t>((scaled + (One >> 1)) >> FractionBits);
+  return negative ? static_cast<int16_t>(-rounded) : rounded;
+}
+
+}  // namespace
+
+extern "C" void BuildSineTable() {
+  STACK_CHECK(64);
+  for (uint16_t i = 0; i < SinePhases; ++i) {
+    SineTable[i] = static_cast<uint16_t>(SineCentre + ScaledSine(i));
+  }
+}
+
+extern "C" void DrawBars() {
+  STACK_CHECK(48);
+  __builtin_memset(RasterTable, 0, sizeof RasterTable);
+  for (uint16_t bar = 0; bar < BarCount; ++bar) {
+    // Bar c drives channel c only, so overlapping bars mix channel by channel.
+    uint8_t* channel = &RasterTable[SineTable[BarPhase[bar]]].Red + bar;
+    for (uint8_t level = 0; level < RampRows; ++level, channel += sizeof(DacColour)) {
+      *channel = level;
+    }
+    for (uint8_t level = RampRows; level-- > 0; channel += sizeof(DacColour)) {
+      *channel = level;
+    }
+    BarPhase[bar] = static_cast<uint16_t>(BarPhase[bar] % PhaseSteps + 1);
+  }
+}
+
+extern "C" void PlayRasterFrame() {
+  STACK_CHECK(32);
+  // Masked from here to the end: a late row would tear the bars.
+  pc::DisableInterrupts();
+  // Start at the beginning of a vertical retrace, never inside one.
+  while (pc::InByte(vga::InputStatus1Port) & vga::StatusVerticalRetrace) {
+  }
+  while (!(pc::InByte(vga::InputStatus1Port) & vga::StatusVerticalRetrace)) {
+  }
+  const DacColour* row = RasterTable;
+  for (uint16_t r = 0; r < RasterRows; ++r, ++row) {
+    pc::OutByte(vga::DacWriteIndexPort, 0);
+    pc::OutByte(vga::DacDataPort, row->Red);
+    pc::OutByte(vga::DacDataPort, row->Green);
+    // Out of the current non-display interval, then into the next one...
+    while (pc::InByte(vga::InputStatus1Port) & vga::StatusDisplayDisabled) {
+    }
+    while (!(pc::InByte(vga::InputStatus1Port) & vga::StatusDisplayDisabled)) {
+    }
+    // ...where the third byte makes the DAC latch the new colour of entry 0.
+    pc::OutByte(vga::DacDataPort, row->Blue);
+  }
+  pc::EnableInterrupts();
+}

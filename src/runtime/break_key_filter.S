@@ -1,0 +1,70 @@
+# BreakKeyFilter: interrupt 9, in front of the keyboard handler found at start.
+# It keeps the press bytes of Ctrl+C, Ctrl+Break and Ctrl+Alt+Del and the
+# Pause key's first byte from that handler; every other byte goes on to it.
+# Runs on any stack, during BIOS and DOS calls too, and on any processor.
+        .code16
+        .text
+        .arch i8086
+
+        .set KeyboardData, 0x60
+        .set KeyboardControl, 0x61
+        .set PicCommand, 0x20
+        .set EndOfInterrupt, 0x20
+        .set BiosDataSegment, 0x40
+        .set KeyboardFlags, 0x17     # bit 2 Ctrl held, bit 3 Alt held
+
+        .globl BreakKeyFilter
+        .type BreakKeyFilter, @function
+BreakKeyFilter:
+        sti
+        pushw %ax
+        pushw %bx
+        pushw %ds
+        inb $KeyboardData, %al
+        cmpb $0xE1, %al             # Pause sends E1 first
+        je Swallow
+        movw $BiosDataSegment, %bx
+        movw %bx, %ds
+        movb KeyboardFlags, %ah
+        andb $0x0C, %ah
+        cmpb $0x04, %ah             # Ctrl without Alt
+        jne 1f
+        cmpb $0x2E, %al             # C
+        je Swallow
+        cmpb $0x46, %al             # Scroll Lock, Break with Ctrl
+        je Swallow
+        jmp Pass
+1:      cmpb $0x0C, %ah             # Ctrl and Alt
+        jne Pass
+        cmpb $0x53, %al             # Del
+        je Swallow
+
+Pass:
+        # The previous handler reads the byte again and acknowledges it.
+        popw %ds
+        popw %bx
+        popw %ax
+        cli
+        pushf
+        lcall *%cs:PreviousKeyboardVector
+        iret
+
+Swallow:
+        # Pulse the acknowledge bit so the keyboard sends its next byte, and
+        # end the interrupt at the controller ourselves.
+        cli
+        inb $KeyboardControl, %al
+        movb %al, %ah
+        orb $0x80, %al
+        outb %al, $KeyboardControl
+        movb %ah, %al
+        andb $0x7F, %al
+        outb %al, $KeyboardControl
+        movb $EndOfInterrupt, %al
+        outb %al, $PicCommand
+        sti
+        popw %ds
+        popw %bx
+        popw %ax
+        iret
+        .size BreakKeyFilter, . - BreakKeyFilter

@@ -1,0 +1,34 @@
+// TEMPORARY stand-ins, weak, so the viewer links before the content and the
+// run time's streams land. Each one gives way to the real definition as soon
+// as that exists; remove this file then.
+#include "runtime/run_time.h"
+#include "viewer/pending_content.h"
+
+namespace {
+const uint8_t PendingCredit[] = {'c', 'r', 'e', 'd', 'i', 't'};
+}
+
+extern "C" {
+extern __attribute__((weak)) const uint8_t PanelImage[640] = {'P', 0x1F};
+extern __attribute__((weak)) const uint8_t BodyImage[26560] = {'B', 0x02};
+extern __attribute__((weak)) const uint8_t ViewerFont[3584] = {};
+extern __attribute__((weak)) const CreditLine CreditLines[3] = {
+    {PendingCredit, 6}, {PendingCredit, 6}, {PendingCredit, 6}};
+
+__attribute__((weak)) void CheckStreamError() {}
+__attribute__((weak)) void CheckStackSpace(uint16_t) {}
+__attribute__((weak)) TextStream StandardInput;
+__attribute__((weak)) TextStream StandardOutput;
+
+namespace {
+ConsoleDevice PendingDevice;
+}
+__attribute__((weak)) void ReopenStandardStreams(ConsoleDevice device) { PendingDevice = device; }
+__attribute__((weak)) void WriteStreamText(TextStream*, const uint8_t* chars, uint16_t count) {
+  PendingDevice(chars, count);
+}
+__attribute__((weak)) void WriteStreamLineEnd(TextStream*) {
+  static const uint8_t LineEnd[] = {0x0D, 0x0A};
+  PendingDevice(LineEnd, 2);
+}
+}

@@ -1,0 +1,129 @@
+// Register files as a program reaches them through the ports.
+#include <gtest/gtest.h>
+
+#include "vga_test_rig.h"
+
+namespace pcsim::test {
+namespace {
+
+TEST(VgaDac, WriteWrapsFrom255To0AndKeepsSixBits) {
+  VgaRig rig;
+  rig.Out(0x3C8, 254);
+  const uint8_t written[9] = {0x40, 0x7F, 0xFF, 1, 2, 3, 0xC5, 0x3F, 100};
+  for (uint8_t v : written) rig.Out(0x3C9, v);
+  const int entries[3] = {254, 255, 0};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(rig.vga.DacComponent(entries[i / 3], i % 3), written[i] & 0x3F) << i;
+  }
+  EXPECT_EQ(rig.In(0x3C8), 1);  // the write index moved past entry 0
+
+  // Reading back from 254 returns the same 6-bit values across the wrap.
+  rig.Out(0x3C7, 254);
+  EXPECT_EQ(rig.In(0x3C7), 0x03);  // DAC state: reading
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(rig.In(0x3C9), written[i] & 0x3F) << i;
+  rig.Out(0x3C8, 0);
+  EXPECT_EQ(rig.In(0x3C7), 0x00);  // DAC state: writing
+}
+
+TEST(VgaDac, EntryChangesOnlyOnTheThirdByte) {
+  VgaRig rig;
+  const uint8_t before[3] = {rig.vga.DacComponent(5, 0), rig.vga.DacComponent(5, 1),
+                             rig.vga.DacComponent(5, 2)};
+  rig.Out(0x3C8, 5);
+  rig.Out(0x3C9, 11);
+  rig.Out(0x3C9, 22);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(rig.vga.DacComponent(5, c), before[c]);
+  rig.Out(0x3C9, 33);
+  EXPECT_EQ(rig.vga.DacComponent(5, 0), 11);
+  EXPECT_EQ(rig.vga.DacComponent(5, 1), 22);
+  EXPECT_EQ(rig.vga.DacComponent(5, 2), 33);
+  // A new write index drops a half-written colour.
+  rig.Out(0x3C9, 44);
+  rig.Out(0x3C8, 6);
+  rig.Out(0x3C9, 1);
+  rig.Out(0x3C9, 2);
+  rig.Out(0x3C9, 3);
+  EXPECT_EQ(rig.vga.DacComponent(6, 0), 1);
+  EXPECT_EQ(rig.vga.DacComponent(6, 2), 3);
+}
+
+TEST(VgaAttribute, StatusReadPutsTheFlipFlopBackToIndex) {
+  VgaRig rig;
+  rig.In(0x3DA);
+  rig.Out(0x3C0, 0x31);  // index: overscan, screen kept on
+  // Without a status read, the next byte is the overscan value.
+  rig.Out(0x3C0, 0x05);
+  EXPECT_EQ(rig.vga.Attribute(0x11), 0x05);
+  // A dangling index write, then a status read: 0x33 is an index again, not data.
+  rig.Out(0x3C0, 0x31);
+  rig.In(0x3DA);
+  rig.Out(0x3C0, 0x33);
+  rig.Out(0x3C0, 0x00);
+  EXPECT_EQ(rig.vga.Attribute(0x11), 0x05);
+  EXPECT_EQ(rig.vga.Attribute(0x13), 0x00);
+  EXPECT_EQ(rig.In(0x3C0), 0x33);
+  EXPECT_EQ(rig.In(0x3C1), 0x00);
+}
+
+TEST(VgaAttribute, DefaultPaletteMapsTextColoursToTheirDacEntries) {
+  // Colours 0-5 and 7 show entries 0-5 and 7, colour 6 entry 20, colours 8-15 entries 56-63.
+  VgaRig rig;
+  const int expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  for (int colour = 0; colour < 16; ++colour) {
+    rig.Out(0x3C8, static_cast<uint8_t>(expected[colour]));
+    rig.Out(0x3C9, static_cast<uint8_t>(colour + 1));
+    rig.Out(0x3C9, 0);
+    rig.Out(0x3C9, static_cast<uint8_t>(63 - colour));
+  }
+  for (int colour = 0; colour < 16; ++colour) rig.PutCell(colour, 0x20, static_cast<uint8_t>(colour << 4));
+  rig.RunUntilFrame(2);
+  const Image& image = rig.frames.at(2);
+  for (int colour = 0; colour < 16; ++colour) {
+    // Attribute bit 7 blinks by default, so background 8-15 shows as 0-7.
+    const int shown = colour & 7;
+    EXPECT_EQ(PixelAt(image, colour * 9 + 4, 5),
+              (Rgb{Expand6(static_cast<uint8_t>(shown + 1)), 0, Expand6(static_cast<uint8_t>(63 - shown))}))
+        << "colour " << colour;
+  }
+}
+
+TEST(VgaCrtc, ProtectBitGuardsTimingRegistersButNotLineCompareBit8) {
+  VgaRig rig;
+  ASSERT_TRUE(rig.vga.Crtc(0x11) & 0x80);  // set by the mode 3 tables
+  rig.SetCrtcPort(0x00, 0x10);
+  rig.SetCrtcPort(0x06, 0x10);
+  rig.SetCrtcPort(0x07, 0x00);
+  EXPECT_EQ(rig.vga.Crtc(0x00), 0x5F);
+  EXPECT_EQ(rig.vga.Crtc(0x06), 0xBF);
+  EXPECT_EQ(rig.vga.Crtc(0x07), 0x0F);  // only bit 4 went through
+  EXPECT_EQ(rig.vga.TotalLines(), 449);
+  rig.SetCrtcPort(0x11, 0x0E);
+  rig.SetCrtcPort(0x06, 0x0D);
+  EXPECT_EQ(rig.vga.Crtc(0x06), 0x0D);
+  // 0x0D plus overflow bits 0 and 5 (1, 0) plus 2.
+  EXPECT_EQ(rig.vga.TotalLines(), 0x10D + 2);
+}
+
+TEST(VgaCrtc, MonoAddressingMovesCrtcAndStatusTo3Bx) {
+  VgaRig rig;
+  rig.Out(0x3C2, rig.In(0x3CC) & 0xFE);
+  rig.Out(0x3D4, 0x0C);
+  rig.Out(0x3D5, 0x12);
+  EXPECT_EQ(rig.vga.Crtc(0x0C), 0x00);
+  EXPECT_EQ(rig.In(0x3DA), 0xFF);
+  rig.Out(0x3B4, 0x0C);
+  rig.Out(0x3B5, 0x12);
+  EXPECT_EQ(rig.vga.Crtc(0x0C), 0x12);
+  EXPECT_EQ(rig.In(0x3B5), 0x12);
+  // 0x3BA is now input status 1, retrace bit included.
+  rig.now = rig.vga.NextStatusChange(rig.now);
+  bool sawRetrace = false;
+  for (int i = 0; i < 2000 && !sawRetrace; ++i) {
+    sawRetrace = rig.vga.In(0x3BA, rig.now) & 0x08;
+    rig.now = rig.vga.NextStatusChange(rig.now);
+  }
+  EXPECT_TRUE(sawRetrace);
+}
+
+}  // namespace
+}  // namespace pcsim::test

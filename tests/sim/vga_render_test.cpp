@@ -1,0 +1,311 @@
+// What the renderer draws, scan line by scan line.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "image_png.h"
+#include "vga_test_rig.h"
+
+namespace pcsim::test {
+namespace {
+
+// A font whose glyph g shows, on row scan s, the byte (g & 15) << 4 | s: every scan
+// line of the picture tells which text row and which row scan produced it.
+void LoadCodedFont(Vga& vga, int height) {
+  std::vector<uint8_t> glyphs(256 * height);
+  for (int g = 0; g < 256; ++g) {
+    for (int s = 0; s < height; ++s) glyphs[g * height + s] = static_cast<uint8_t>((g & 15) << 4 | (s & 15));
+  }
+  vga.LoadFont(0, 0, 256, height, glyphs.data());
+}
+
+// Glyph bits of cell `col` on image line y: set where the pixel is not black.
+int CellBits(const Image& image, int col, int y, int dotsPerChar = 9) {
+  int bits = 0;
+  for (int x = 0; x < 8; ++x) {
+    const Rgb p = PixelAt(image, col * dotsPerChar + x, y);
+    if (!(p == Rgb{0, 0, 0})) bits |= 0x80 >> x;
+  }
+  return bits;
+}
+
+void FillRowsWithTheirNumber(VgaRig& rig, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 80; ++c) rig.PutCell(r * 80 + c, static_cast<uint8_t>(r), 0x0F);
+  }
+}
+
+void SetLineCompareByPorts(VgaRig& rig, int line) {
+  rig.SetCrtcPort(0x18, static_cast<uint8_t>(line & 0xFF));
+  rig.Out(0x3D4, 0x07);
+  const uint8_t ov = rig.In(0x3D5);
+  rig.Out(0x3D5, static_cast<uint8_t>((ov & 0xEF) | ((line >> 8) & 1) << 4));
+  rig.Out(0x3D4, 0x09);
+  const uint8_t ms = rig.In(0x3D5);
+  rig.Out(0x3D5, static_cast<uint8_t>((ms & 0xBF) | ((line >> 9) & 1) << 6));
+}
+
+void SetStartByPorts(VgaRig& rig, uint16_t start) {
+  rig.SetCrtcPort(0x0C, static_cast<uint8_t>(start >> 8));
+  rig.SetCrtcPort(0x0D, static_cast<uint8_t>(start & 0xFF));
+}
+
+struct SplitCase {
+  const char* Name;
+  uint16_t Start;  // cells, a multiple of 80
+  int LineCompare;
+  int CharHeight;
+};
+
+class VgaSplitScreen : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(VgaSplitScreen, LowerPartRestartsAtCellZeroRowScanZero) {
+  const SplitCase& c = GetParam();
+  VgaRig rig;
+  if (c.CharHeight != 16) rig.vga.SetTextRows(c.CharHeight);
+  LoadCodedFont(rig.vga, c.CharHeight);
+  FillRowsWithTheirNumber(rig, 60);
+  SetStartByPorts(rig, c.Start);
+  SetLineCompareByPorts(rig, c.LineCompare);
+  rig.RunUntilFrame(2);
+  const Image& image = rig.frames.at(2);
+  const int h = c.CharHeight;
+  const int displayed = 400 / h * h;
+  for (int y = 0; y < 400; ++y) {
+    int expected = 0;
+    if (y < displayed) {
+      const int row = y <= c.LineCompare ? c.Start / 80 + y / h : (y - c.LineCompare - 1) / h;
+      const int scan = y <= c.LineCompare ? y % h : (y - c.LineCompare - 1) % h;
+      expected = (row & 15) << 4 | scan;
+    }
+    ASSERT_EQ(CellBits(image, 3, y), expected) << "scan line " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VgaSplitScreen,
+    ::testing::Values(SplitCase{"WindowFromRow5SplitAt99", 400, 99, 16},
+                      SplitCase{"SplitAfterLine0", 0, 0, 16},
+                      SplitCase{"FourteenLineRowsSplitAt336", 320, 336, 14},
+                      SplitCase{"FourteenLineRowsNoSplit", 320, 400, 14},
+                      SplitCase{"SplitOnLastLine", 80, 398, 16}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct LatchCase {
+  const char* Name;
+  int LineEndsAfterRetrace;  // when the write happens: display lines ended since retrace 1
+  uint64_t FirstFrameShown;
+};
+
+class VgaStartAddress : public ::testing::TestWithParam<LatchCase> {};
+
+TEST_P(VgaStartAddress, IsLatchedAtTheStartOfVerticalRetrace) {
+  const LatchCase& c = GetParam();
+  VgaRig rig;
+  LoadCodedFont(rig.vga, 16);
+  FillRowsWithTheirNumber(rig, 30);
+  rig.RunUntilFrame(1);
+  for (int i = 0; i < c.LineEndsAfterRetrace; ++i) {
+    rig.WaitStatus(0x01, false);
+    rig.WaitStatus(0x01, true);
+  }
+  if (c.LineEndsAfterRetrace == 0) rig.WaitRetraceStart();
+  SetStartByPorts(rig, 3 * 80);
+  rig.RunUntilFrame(c.FirstFrameShown);
+  for (uint64_t f = 2; f <= c.FirstFrameShown; ++f) {
+    const int topRow = CellBits(rig.frames.at(f), 0, 0) >> 4;
+    EXPECT_EQ(topRow, f < c.FirstFrameShown ? 0 : 3) << "frame " << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VgaStartAddress,
+    ::testing::Values(LatchCase{"MidFrame", 100, 3}, LatchCase{"InTheVerticalBlank", 400, 3},
+                      LatchCase{"RightAfterRetraceStart", 0, 4}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+Rgb RowColour(int r) {
+  return {Expand6(static_cast<uint8_t>(r & 63)), Expand6(static_cast<uint8_t>(r >> 6)),
+          Expand6(static_cast<uint8_t>(63 - (r & 63)))};
+}
+
+TEST(VgaRender, PerLineDacChangeColoursTheNextLine) {
+  // The raster loop of a program: select entry 0, red and green, wait for the end of
+  // the current line's visible part, then the blue byte that latches the colour.
+  VgaRig rig;
+  rig.keepFrames = true;
+  rig.RunUntilFrame(1);
+  rig.WaitRetraceStart();  // retrace 2
+  for (int r = 0; r < 350; ++r) {
+    rig.Out(0x3C8, 0);
+    rig.Out(0x3C9, static_cast<uint8_t>(r & 63));
+    rig.Out(0x3C9, static_cast<uint8_t>(r >> 6));
+    rig.WaitStatus(0x01, false);
+    rig.WaitStatus(0x01, true);
+    rig.Out(0x3C9, static_cast<uint8_t>(63 - (r & 63)));
+  }
+  rig.RunUntilFrame(3);
+  const Image& image = rig.frames.at(3);
+  // Blank cells in grey on black: the background is DAC entry 0 on every line.
+  EXPECT_EQ(PixelAt(image, 4, 0), (Rgb{0, 0, 0}));
+  for (int y = 1; y < 400; ++y) {
+    const int row = y <= 350 ? y - 1 : 349;
+    ASSERT_EQ(PixelAt(image, 100, y), RowColour(row)) << "scan line " << y;
+    ASSERT_EQ(PixelAt(image, 719, y), RowColour(row)) << "scan line " << y;
+  }
+}
+
+TEST(VgaRender, FrameWidthFollowsTheCharacterClock) {
+  VgaRig rig;
+  rig.RunUntilFrame(1);
+  EXPECT_EQ(rig.frames.at(1).Width, 720);
+  EXPECT_EQ(rig.frames.at(1).Height, 400);
+  rig.Out(0x3C4, 0x01);
+  rig.Out(0x3C5, 0x01);
+  rig.Out(0x3C2, rig.In(0x3CC) & 0xF3);
+  rig.RunUntilFrame(3);
+  EXPECT_EQ(rig.frames.at(3).Width, 640);
+  EXPECT_EQ(rig.frames.at(3).Height, 400);
+}
+
+struct NinthColumnCase {
+  uint8_t Glyph;
+  uint8_t ModeControl;
+  bool NinthIsForeground;
+};
+
+class VgaNinthColumn : public ::testing::TestWithParam<NinthColumnCase> {};
+
+TEST_P(VgaNinthColumn, RepeatsColumnEightOnlyForLineGraphics) {
+  const NinthColumnCase& c = GetParam();
+  VgaRig rig;
+  std::array<uint8_t, 16> solid;
+  solid.fill(0xFF);
+  rig.vga.LoadFont(0, c.Glyph, 1, 16, solid.data());
+  rig.Out(0x3C0, 0x30);  // mode control, screen on
+  rig.Out(0x3C0, c.ModeControl);
+  rig.PutCell(0, c.Glyph, 0x1F);
+  rig.RunUntilFrame(2);
+  const Image& image = rig.frames.at(2);
+  const Rgb white{255, 255, 255}, blue{0, 0, 0xAA};
+  EXPECT_EQ(PixelAt(image, 7, 8), white);
+  EXPECT_EQ(PixelAt(image, 8, 8), c.NinthIsForeground ? white : blue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VgaNinthColumn,
+                         ::testing::Values(NinthColumnCase{0xC4, 0x0C, true},
+                                           NinthColumnCase{0xDF, 0x0C, true},
+                                           NinthColumnCase{0xC4, 0x08, false},
+                                           NinthColumnCase{0xBF, 0x0C, false},
+                                           NinthColumnCase{0xE0, 0x0C, false},
+                                           NinthColumnCase{0x41, 0x0C, false}));
+
+TEST(VgaRender, EightDotCellsSitSideBySide) {
+  VgaRig rig;
+  rig.Out(0x3C4, 0x01);
+  rig.Out(0x3C5, 0x01);
+  rig.Out(0x3C0, 0x33);  // panning 0 for 8-dot cells
+  rig.Out(0x3C0, 0x00);
+  LoadCodedFont(rig.vga, 16);
+  FillRowsWithTheirNumber(rig, 25);
+  rig.RunUntilFrame(2);
+  const Image& image = rig.frames.at(2);
+  ASSERT_EQ(image.Width, 640);
+  for (int col = 0; col < 80; ++col) EXPECT_EQ(CellBits(image, col, 16 + 5, 8), 0x15) << col;
+}
+
+TEST(VgaRender, BlinkingForegroundAndLimitedBackground) {
+  VgaRig rig;
+  rig.keepFrames = false;
+  std::array<uint8_t, 16> solid;
+  solid.fill(0xFF);
+  rig.vga.LoadFont(0, 0xDB, 1, 16, solid.data());
+  rig.PutCell(0, 0xDB, 0x8F);  // blinking white on black
+  rig.PutCell(1, 0x20, 0xF0);  // background 15 with the blink bit
+  std::vector<bool> shown;
+  std::vector<Rgb> background;
+  rig.vga.SetFrameSink([&](uint64_t, const Image& image) {
+    shown.push_back(PixelAt(image, 2, 2) == (Rgb{255, 255, 255}));
+    background.push_back(PixelAt(image, 11, 2));
+  });
+  rig.RunUntilFrame(64);
+  ASSERT_EQ(shown.size(), 64u);
+  for (int f = 0; f < 64; ++f) {
+    EXPECT_EQ(shown[f], (f / 16) % 2 == 0) << "frame " << f + 1;
+    EXPECT_EQ(background[f], (Rgb{0xAA, 0xAA, 0xAA})) << "frame " << f + 1;
+  }
+  // Blink off: bit 7 selects bright backgrounds and nothing blinks.
+  rig.Out(0x3C0, 0x30);
+  rig.Out(0x3C0, 0x04);
+  shown.clear();
+  background.clear();
+  rig.RunUntilFrame(64 + 33);
+  for (size_t f = 1; f < shown.size(); ++f) {
+    EXPECT_TRUE(shown[f]);
+    EXPECT_EQ(background[f], (Rgb{255, 255, 255}));
+  }
+}
+
+TEST(VgaRender, CursorBlinksOnItsRowsAndHidesWhenStartPassesEnd) {
+  VgaRig rig;
+  rig.keepFrames = false;
+  rig.SetCrtcPort(0x0E, 0x00);
+  rig.SetCrtcPort(0x0F, 81);  // row 1, column 1
+  std::vector<std::array<bool, 16>> cursorRows;
+  rig.vga.SetFrameSink([&](uint64_t, const Image& image) {
+    std::array<bool, 16> rows{};
+    for (int s = 0; s < 16; ++s) rows[s] = PixelAt(image, 9 + 3, 16 + s) == (Rgb{0xAA, 0xAA, 0xAA});
+    cursorRows.push_back(rows);
+  });
+  rig.RunUntilFrame(32);
+  for (int f = 0; f < 32; ++f) {
+    const bool on = (f / 8) % 2 == 0;
+    for (int s = 0; s < 16; ++s) {
+      EXPECT_EQ(cursorRows[f][s], on && (s == 13 || s == 14)) << "frame " << f + 1 << " scan " << s;
+    }
+  }
+  rig.SetCrtcPort(0x0A, 0x0F);
+  rig.SetCrtcPort(0x0B, 0x00);
+  cursorRows.clear();
+  rig.RunUntilFrame(64);
+  for (size_t f = 1; f < cursorRows.size(); ++f) {
+    for (int s = 0; s < 16; ++s) EXPECT_FALSE(cursorRows[f][s]);
+  }
+}
+
+TEST(VgaRender, DefaultScreenAsPngRoundTrips) {
+  VgaRig rig;
+  const std::string text = "pcsim VGA: \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \x80\x81\x82\x8E\x99 0123456789";
+  for (int row = 0; row < 16; ++row) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      rig.PutCell(row * 80 + 2 + static_cast<int>(i), static_cast<uint8_t>(text[i]),
+                  static_cast<uint8_t>((row << 4) | (15 - row)));
+    }
+  }
+  rig.RunUntilFrame(1);
+  // Raster bars in entry 0 under the last rows.
+  rig.WaitRetraceStart();
+  for (int r = 0; r < 350; ++r) {
+    rig.Out(0x3C8, 0);
+    rig.Out(0x3C9, static_cast<uint8_t>(r > 256 ? (r - 256) / 2 : 0));
+    rig.Out(0x3C9, 0);
+    rig.WaitStatus(0x01, false);
+    rig.WaitStatus(0x01, true);
+    rig.Out(0x3C9, static_cast<uint8_t>(r / 6));
+  }
+  rig.RunUntilFrame(3);
+  const Image& image = rig.frames.at(3);
+  const std::string path = ::testing::TempDir() + "vga_default_screen.png";
+  WritePng(image, path);
+  const Image back = ReadPng(path);
+  EXPECT_EQ(back.Width, image.Width);
+  EXPECT_EQ(back.Height, image.Height);
+  EXPECT_TRUE(back.Rgb == image.Rgb);
+  EXPECT_THROW(WritePng(Image{}, path), std::runtime_error);
+  EXPECT_THROW(ReadPng(::testing::TempDir() + "no_such_picture.png"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace pcsim::test

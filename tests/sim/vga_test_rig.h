@@ -1,0 +1,82 @@
+// A VGA on its own simulated clock, driven the way a program drives it through ports.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "vga.h"
+
+namespace pcsim::test {
+
+class VgaRig {
+ public:
+  static constexpr SimTime PortCost = 1000;  // ns per I/O instruction, as the machine charges
+
+  Vga vga;
+  SimTime now = 0;
+  std::map<uint64_t, Image> frames;
+  bool keepFrames = true;
+
+  VgaRig() {
+    vga.SetFrameSink([this](uint64_t frame, const Image& image) {
+      if (keepFrames) frames[frame] = image;
+    });
+  }
+
+  void Out(uint16_t port, uint8_t value) {
+    vga.Out(port, value, now);
+    now += PortCost;
+  }
+  uint8_t In(uint16_t port) {
+    const uint8_t v = vga.In(port, now);
+    now += PortCost;
+    return v;
+  }
+  void SetCrtcPort(int index, uint8_t value) {
+    Out(0x3D4, static_cast<uint8_t>(index));
+    Out(0x3D5, value);
+  }
+  // Polls input status 1 until (status & mask) is set or clear, skipping time the way the
+  // machine fast-forwards a polling loop; returns at the first read that sees it.
+  void WaitStatus(uint8_t mask, bool set) {
+    for (;;) {
+      const uint8_t s = vga.In(0x3DA, now);
+      if (((s & mask) != 0) == set) {
+        now += PortCost;
+        return;
+      }
+      now = vga.NextStatusChange(now);
+    }
+  }
+  // The retrace wait of a program: bit 3 clear, then set.
+  void WaitRetraceStart() {
+    WaitStatus(0x08, false);
+    WaitStatus(0x08, true);
+  }
+  void RunUntilFrame(uint64_t frame) {
+    while (vga.FramesStarted() < frame) {
+      now = vga.NextStatusChange(now);
+      vga.AdvanceTo(now);
+    }
+  }
+  void PutCell(int cell, uint8_t glyph, uint8_t attribute) {
+    vga.BeforeTextMemoryWrite(now);
+    vga.TextMemory()[cell * 2] = glyph;
+    vga.TextMemory()[cell * 2 + 1] = attribute;
+  }
+};
+
+struct Rgb {
+  uint8_t R, G, B;
+  bool operator==(const Rgb&) const = default;
+};
+
+inline Rgb PixelAt(const Image& image, int x, int y) {
+  const uint8_t* p = &image.Rgb[(static_cast<size_t>(y) * image.Width + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+// A 6-bit DAC component as the display shows it in 8 bits.
+inline uint8_t Expand6(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+
+}  // namespace pcsim::test

@@ -1,0 +1,183 @@
+// Beam timing as a program sees it through input status 1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "vga_test_rig.h"
+
+namespace pcsim::test {
+namespace {
+
+struct Edge {
+  SimTime Time;
+  uint8_t Before, After;
+};
+
+// Samples input status 1 every `step` ns over [from, to) and returns every change seen.
+std::vector<Edge> SampleEdges(Vga& vga, SimTime from, SimTime to, SimTime step) {
+  std::vector<Edge> edges;
+  uint8_t last = vga.In(0x3DA, from);
+  for (SimTime t = from + step; t < to; t += step) {
+    const uint8_t s = vga.In(0x3DA, t);
+    if (s != last) edges.push_back({t, last, s});
+    last = s;
+  }
+  return edges;
+}
+
+struct ModeCase {
+  const char* Name;
+  bool EightDot;
+  int Clock;          // misc output bits 2-3
+  double LineNs;      // expected line period
+  double DisplayNs;   // expected visible part of a line
+};
+
+class VgaTimingModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(VgaTimingModes, InputStatusFollowsTheBeamOverAFrame) {
+  const ModeCase& m = GetParam();
+  Vga vga;
+  vga.Out(0x3C2, static_cast<uint8_t>((vga.In(0x3CC, 0) & 0xF3) | m.Clock << 2), 0);
+  vga.Out(0x3C4, 0x01, 0);
+  vga.Out(0x3C5, m.EightDot ? 0x01 : 0x00, 0);
+
+  // Two whole frames sampled every 10 ns.
+  const SimTime from = 1000, to = 30'000'000;
+  const auto edges = SampleEdges(vga, from, to, 10);
+
+  std::vector<SimTime> retraceStarts, retraceEnds, displayStarts, displayEnds;
+  for (const Edge& e : edges) {
+    if (!(e.Before & 8) && (e.After & 8)) retraceStarts.push_back(e.Time);
+    if ((e.Before & 8) && !(e.After & 8)) retraceEnds.push_back(e.Time);
+    if ((e.Before & 1) && !(e.After & 1)) displayStarts.push_back(e.Time);
+    if (!(e.Before & 1) && (e.After & 1)) displayEnds.push_back(e.Time);
+  }
+  ASSERT_GE(retraceStarts.size(), 2u);
+  const double frameNs = static_cast<double>(retraceStarts[1] - retraceStarts[0]);
+  EXPECT_NEAR(frameNs, 449 * m.LineNs, 20.0);
+  EXPECT_NEAR(1e9 / frameNs, 70.09, 0.01);
+
+  // Vertical retrace: lines 412 and 413.
+  ASSERT_FALSE(retraceEnds.empty());
+  SimTime end = 0;
+  for (SimTime t : retraceEnds) {
+    if (t > retraceStarts[0]) {
+      end = t;
+      break;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(end - retraceStarts[0]), 2 * m.LineNs, 20.0);
+
+  // Between two retrace starts, bit 0 drops exactly once per visible line: 400 lines.
+  int visibleLines = 0;
+  SimTime firstStart = 0, lastEnd = 0;
+  for (SimTime t : displayStarts) {
+    if (t > retraceStarts[0] && t < retraceStarts[1]) {
+      if (visibleLines == 0) firstStart = t;
+      ++visibleLines;
+    }
+  }
+  for (SimTime t : displayEnds) {
+    if (t > retraceStarts[0] && t < retraceStarts[1]) lastEnd = t;
+  }
+  EXPECT_EQ(visibleLines, 400);
+  // From the retrace start at line 412 to display line 0: 449 - 412 lines.
+  EXPECT_NEAR(static_cast<double>(firstStart - retraceStarts[0]), 37 * m.LineNs, 20.0);
+  // The last visible line ends 400 lines minus the horizontal blank after the first starts.
+  EXPECT_NEAR(static_cast<double>(lastEnd - firstStart), 399 * m.LineNs + m.DisplayNs, 20.0);
+
+  // Every visible line: bit 0 low for the visible part, high for the rest of the line.
+  for (size_t i = 0; i + 1 < displayStarts.size(); ++i) {
+    const SimTime a = displayStarts[i], b = displayStarts[i + 1];
+    if (a < firstStart || b > lastEnd) continue;
+    EXPECT_NEAR(static_cast<double>(b - a), m.LineNs, 20.0) << "line " << i;
+  }
+  for (SimTime s : displayStarts) {
+    if (s < firstStart || s > lastEnd) continue;
+    for (SimTime e : displayEnds) {
+      if (e > s) {
+        EXPECT_NEAR(static_cast<double>(e - s), m.DisplayNs, 20.0);
+        break;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, VgaTimingModes,
+    ::testing::Values(ModeCase{"NineDot28Mhz", false, 1, 900e3 / 28.322, 720e3 / 28.322},
+                      ModeCase{"EightDot25Mhz", true, 0, 800e3 / 25.175, 640e3 / 25.175}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(VgaTiming, NextStatusChangeIsExact) {
+  // Chain NextStatusChange over two frames and compare with a 10 ns sampling of the port:
+  // the same changes, each exactly at the first nanosecond the new value reads.
+  Vga sampled;
+  const SimTime from = 5000, to = 30'000'000;
+  const auto edges = SampleEdges(sampled, from, to, 10);
+
+  Vga vga;
+  std::vector<SimTime> chain;
+  SimTime t = from;
+  uint8_t status = vga.In(0x3DA, t);
+  for (;;) {
+    const SimTime next = vga.NextStatusChange(t);
+    ASSERT_GT(next, t);
+    if (next >= to - 10) break;
+    EXPECT_EQ(vga.In(0x3DA, next - 1), status) << "changed before " << next;
+    const uint8_t after = vga.In(0x3DA, next);
+    EXPECT_NE(after, status) << "no change at " << next;
+    chain.push_back(next);
+    status = after;
+    t = next;
+  }
+  ASSERT_EQ(chain.size(), edges.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    // The sample that saw the change is the first one at or after the exact time.
+    EXPECT_LE(chain[i], edges[i].Time);
+    EXPECT_GT(chain[i] + 10, edges[i].Time);
+  }
+}
+
+TEST(VgaTiming, BeamStaysInPlaceAcrossClockAndDotWidthChanges) {
+  Vga vga;
+  const double line28 = 900e9 / 28322000.0;
+  // 100 dots into line 10 at 28.322 MHz.
+  const SimTime t1 = static_cast<SimTime>(10 * line28 + 100e9 / 28322000.0) + 1;
+  vga.Out(0x3C2, vga.In(0x3CC, t1) & 0xF3, t1);  // 25.175 MHz
+  // Still 9-dot: the visible part ends at dot 720, 620 dots of the slower clock later.
+  const SimTime end1 = vga.NextStatusChange(t1);
+  EXPECT_NEAR(static_cast<double>(end1 - t1), 620e9 / 25175000.0, 2.0);
+
+  // Into the next line, 200 dots, then 8-dot characters: the display now ends at dot 640.
+  const SimTime lineStart = vga.NextStatusChange(end1);
+  const SimTime t2 = lineStart + static_cast<SimTime>(200e9 / 25175000.0) + 1;
+  vga.Out(0x3C4, 0x01, t2);
+  vga.Out(0x3C5, 0x01, t2);
+  const SimTime end2 = vga.NextStatusChange(t2);
+  EXPECT_NEAR(static_cast<double>(end2 - t2), 440e9 / 25175000.0, 2.0);
+  // And the line is 800 dots long from its start.
+  const SimTime next = vga.NextStatusChange(end2);
+  EXPECT_NEAR(static_cast<double>(next - lineStart), 800e9 / 25175000.0, 2.0);
+
+  // A full second later the frame count matches 70.09 Hz without a jump.
+  vga.AdvanceTo(1'000'000'000);
+  EXPECT_NEAR(static_cast<double>(vga.FramesStarted()), 70.09, 1.0);
+}
+
+TEST(VgaTiming, ShorterDisplayAfterFourteenLineRows) {
+  Vga vga;
+  vga.SetTextRows(14);
+  const auto edges = SampleEdges(vga, 0, 14'200'000, 50);
+  int visible = 0;
+  for (const Edge& e : edges) visible += (e.Before & 1) && !(e.After & 1);
+  // Line 0 starts at time 0 while bit 0 is already low, so the count misses it.
+  EXPECT_EQ(visible + 1, 392);
+  EXPECT_EQ(vga.Crtc(0x12), 0x87);
+  EXPECT_EQ(vga.Crtc(0x09) & 0x1F, 13);
+}
+
+}  // namespace
+}  // namespace pcsim::test

@@ -1,0 +1,14 @@
+// Reads the credit lines written when the viewer ends.
+//
+// Format: exactly three lines of the form "TEXT" (in double quotes), in the
+// order they are written; code page 437 characters in Unicode form, at most
+// 80 characters each. Lines that start with '#' are comments; blank lines are
+// ignored.
+#pragma once
+
+#include <string>
+
+#include "content_images.h"
+
+// On failure returns false and sets `error` to one line "FILE:LINE:COLUMN: problem".
+bool ReadCreditLines(const std::string& path, CreditTexts& credits, std::string& error);

@@ -1,0 +1,33 @@
+// Helpers shared by the content source parsers: lines, UTF-8 and error lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Reads `path` as lines without their line ends ("\n" or "\r\n"). A final
+// line end does not start another line.
+bool ReadSourceLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
+
+// "FILE:LINE:COLUMN: problem", the one form every refusal takes.
+std::string SourceError(const std::string& path, int line, int column, const std::string& problem);
+
+// Decodes the UTF-8 character at `pos` and moves `pos` past it; false on a
+// malformed sequence.
+bool DecodeUtf8(const std::string& text, size_t& pos, char32_t& c);
+
+// "'x' (U+0078)" for messages.
+std::string DescribeCharacter(char32_t c);
+
+// Text between the first double quote at or after byte `from` and the last
+// double quote of `line`, which only blanks may follow; `textStart` is the
+// byte offset of the first character inside the quotes.
+bool TakeQuotedText(const std::string& line, size_t from, std::string& text, size_t& textStart);
+
+// The characters of `text` (UTF-8) as code page 437 codes. On failure,
+// `badColumn` is the 0-based character index of the fault and `problem` says
+// what is wrong.
+bool EncodeCp437(const std::string& text, std::vector<uint8_t>& codes, int& badColumn,
+                 std::string& problem);
+
+// 1-based column, counted in characters, of byte `byteOffset` of a UTF-8 line.
+int CharacterColumn(const std::string& line, size_t byteOffset);
