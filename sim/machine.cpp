@@ -1,4 +1,5 @@
 #include "machine.h"
+#include "machine_regs.h"
 
 #include <unicorn/unicorn.h>
 
@@ -29,15 +30,6 @@ std::string Hex(uint32_t v, int digits) {
 
 }  // namespace
 
-struct Machine::Regs {
-  uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0, Esi = 0, Edi = 0, Ebp = 0, Esp = 0;
-  uint32_t Eip = 0, Eflags = 0;
-  uint16_t Cs = 0, Ds = 0, Es = 0, Ss = 0, Fs = 0, Gs = 0;
-  uint16_t Ax() const { return uint16_t(Eax); }
-  uint8_t Ah() const { return uint8_t(Eax >> 8); }
-  uint8_t Al() const { return uint8_t(Eax); }
-  uint16_t Sp() const { return uint16_t(Esp); }
-};
 
 namespace {
 constexpr int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,

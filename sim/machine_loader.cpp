@@ -9,6 +9,7 @@
 
 #include "bios_font.h"
 #include "machine.h"
+#include "machine_regs.h"
 
 namespace pcsim {
 
@@ -36,6 +37,10 @@ void Machine::BuildRom() {
     rom_[at] = 0x90;
     rom_[at + 1] = 0xCF;
   }
+  // The CON driver's header, which int 24h points at for console errors.
+  const uint8_t con[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x80, 0, 0, 0, 0,
+                           'C',  'O',  'N',  ' ',  ' ',  ' ',  ' ', ' '};
+  std::memcpy(&rom_[0x1500], con, sizeof con);
   std::memcpy(&rom_[kFontOffset], BiosFont8x16, sizeof BiosFont8x16);
   const char date[] = "12/23/94";
   std::memcpy(&rom_[0xFFF5], date, 8);

@@ -61,6 +61,9 @@ class Vga {
   int TotalLines() const;        // scan lines per frame, retrace included
   int DisplayedLines() const;    // vertical display end + 1
   int RetraceStartLine() const;
+  // The refresh rate as the exact fraction DotClockHz / DotsPerFrame (about 70.09 Hz in mode 3).
+  uint64_t DotClockHz() const { return geo_.ClockHz; }
+  uint64_t DotsPerFrame() const { return geo_.FrameDots; }
 
  private:
   // Timing derived from the registers, refreshed whenever one of them changes.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "machine_regs.h"
 
 namespace pcsim {
 

@@ -3,7 +3,7 @@
 // the index travels in the low byte and the value in the high byte.
 #include "display/vga_operations.h"
 
-#include "viewer/pending_content.h"  // TEMPORARY: content/content.h once it lands
+#include "content/content.h"
 #include "display/vga_registers.h"
 #include "runtime/pc_io.h"
 #include "runtime/run_time.h"

@@ -12,6 +12,10 @@ DacColour RasterTable[RasterRows];
 uint16_t BarPhase[BarCount];
 }
 
+// raster_rows.S: one row per scan line into DAC entry 0, each taking effect at the
+// start of a non-display interval; interrupts must be masked.
+extern "C" void SendRasterRows(const DacColour* rows, uint16_t count);
+
 namespace {
 
 constexpr uint16_t SineCentre = 112;    // top row of a bar at phase 0
@@ -89,18 +93,6 @@ extern "C" void PlayRasterFrame() {
   }
   while (!(pc::InByte(vga::InputStatus1Port) & vga::StatusVerticalRetrace)) {
   }
-  const DacColour* row = RasterTable;
-  for (uint16_t r = 0; r < RasterRows; ++r, ++row) {
-    pc::OutByte(vga::DacWriteIndexPort, 0);
-    pc::OutByte(vga::DacDataPort, row->Red);
-    pc::OutByte(vga::DacDataPort, row->Green);
-    // Out of the current non-display interval, then into the next one...
-    while (pc::InByte(vga::InputStatus1Port) & vga::StatusDisplayDisabled) {
-    }
-    while (!(pc::InByte(vga::InputStatus1Port) & vga::StatusDisplayDisabled)) {
-    }
-    // ...where the third byte makes the DAC latch the new colour of entry 0.
-    pc::OutByte(vga::DacDataPort, row->Blue);
-  }
+  SendRasterRows(RasterTable, RasterRows);
   pc::EnableInterrupts();
 }

@@ -1,6 +1,6 @@
-// TEMPORARY stand-ins, weak, so the viewer links before the content and the
-// run time's streams land. Each one gives way to the real definition as soon
-// as that exists; remove this file then.
+// TEMPORARY stand-ins, weak, so the viewer links before the content lands.
+// Each one gives way to the real definition as soon as that exists; remove
+// this file then.
 #include "runtime/run_time.h"
 #include "viewer/pending_content.h"
 
@@ -15,20 +15,4 @@ extern __attribute__((weak)) const uint8_t ViewerFont[3584] = {};
 extern __attribute__((weak)) const CreditLine CreditLines[3] = {
     {PendingCredit, 6}, {PendingCredit, 6}, {PendingCredit, 6}};
 
-__attribute__((weak)) void CheckStreamError() {}
-__attribute__((weak)) void CheckStackSpace(uint16_t) {}
-__attribute__((weak)) TextStream StandardInput;
-__attribute__((weak)) TextStream StandardOutput;
-
-namespace {
-ConsoleDevice PendingDevice;
-}
-__attribute__((weak)) void ReopenStandardStreams(ConsoleDevice device) { PendingDevice = device; }
-__attribute__((weak)) void WriteStreamText(TextStream*, const uint8_t* chars, uint16_t count) {
-  PendingDevice(chars, count);
-}
-__attribute__((weak)) void WriteStreamLineEnd(TextStream*) {
-  static const uint8_t LineEnd[] = {0x0D, 0x0A};
-  PendingDevice(LineEnd, 2);
-}
 }

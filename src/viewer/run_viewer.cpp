@@ -4,7 +4,7 @@
 // plays the colour effects and scrolls while Up or Down is held, until Esc.
 #include <stdint.h>
 
-#include "viewer/pending_content.h"  // TEMPORARY: content/content.h once it lands
+#include "content/content.h"
 #include "display/palette_fade.h"
 #include "display/vga_operations.h"
 #include "display/vga_registers.h"

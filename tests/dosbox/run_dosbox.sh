@@ -5,7 +5,7 @@
 #                 [--conf SECTION.KEY=VALUE]... [--machine NAME] [--cycles N]
 #                 [--before 'DOS LINE']... [--args 'ARGUMENTS'] [--stdout FILE]
 #                 [--helpers DIR] [--screen FILE] [--ivt-before FILE] [--ivt-after FILE]
-#                 [--keys SCRIPT] [--shot MS:FILE.png]... [--video FILE.avi] [--window]
+#                 [--keys SCRIPT] [--shot MS:FILE.png]... [--video DIR] [--window]
 #
 # The program runs from a private copy of a folder mounted as C:. RUN.BAT runs the
 # --before lines, then the program, and records ERRORLEVEL in RC.TXT on that drive
@@ -27,8 +27,10 @@
 #                      Escape, or any X key name. "@FILE" reads the script from FILE.
 #   --shot MS:FILE     an X grab of the window MS milliseconds after the title names
 #                      the program
-#   --video FILE       the whole run of the program as DOSBox's own capture (ZMBV AVI,
-#                      every emulated frame)
+#   --video DIR        every emulated frame of the run from DOSBox's own capture, decoded
+#                      to DIR/frame_NNNNN.png (numbered from 0 across the capture files
+#                      DOSBox starts at each change of picture size); DIR/segments.txt
+#                      lists each file's first frame number and size
 #   --window           a real window on $DISPLAY instead of a private X server
 #
 # Without keys, pictures or video the run needs no X server at all (SDL's dummy video).
@@ -103,6 +105,8 @@ rm -f "$drive/RC.TXT" "$drive/OUT.TXT" "$drive/SCREEN.BIN" "$drive/IVT0.BIN" "$d
 # that runs next finds the screen exactly as the program left it.
 {
   printf '@ECHO OFF\r\n'
+  # With video the program waits until the capture runs, so the file holds all of it.
+  [[ -n "$video" ]] && printf 'PAUSE\r\n'
   for line in "${before[@]}"; do printf '%s\r\n' "$line"; done
   [[ -n "$ivt_before" ]] && printf 'IVTSAVE IVT0.BIN\r\n'
   if [[ -n "$stdout_file" ]]; then printf '%s%s > OUT.TXT\r\n' "$prog" "$args"
@@ -174,8 +178,11 @@ fi
 if [[ -n "$video" ]]; then
   # Xvfb's own keymap turns Ctrl+Alt+F5 into a switch of virtual terminal; the
   # capture hotkey needs a keymap without those actions.
+  # The keysyms must go too: with Ctrl+Alt held, F5 is XF86Switch_VT_5, which DOSBox's
+  # key mapper does not know.
   xkbcomp -xkb "$DISPLAY" "$workdir/keymap.xkb" 2>/dev/null
-  sed -i 's/SwitchScreen([^)]*)/NoAction()/g' "$workdir/keymap.xkb"
+  sed -i -e 's/SwitchScreen([^)]*)/NoAction()/g' -e 's/XF86Switch_VT_\([0-9]*\)/F\1/g' \
+    "$workdir/keymap.xkb"
   xtest_id=$(xinput list --id-only "Virtual core XTEST keyboard" 2>/dev/null || true)
   if [[ -n "$xtest_id" ]]; then
     xkbcomp -i "$xtest_id" "$workdir/keymap.xkb" "$DISPLAY" 2>/dev/null || true
@@ -267,7 +274,15 @@ if [[ $need_x -eq 1 ]]; then
   find_window || { echo "run_dosbox.sh: no DOSBox window appeared (see $workdir/dosbox.log)" >&2; exit 1; }
   # Without a window manager the window gets the keyboard only when told so.
   xdotool windowfocus --sync "$window_id" 2>/dev/null || xdotool windowfocus "$window_id" || true
-  if [[ -n "$video" ]]; then xdotool key ctrl+alt+F5; fi
+  if [[ -n "$video" ]]; then
+    xdotool key ctrl+alt+F5
+    until compgen -G "$workdir/capture/*.avi" >/dev/null; do
+      kill -0 "$dosbox_pid" 2>/dev/null || break
+      timed_out && die "the video capture did not start within ${timeout}s"
+      sleep 0.02
+    done
+    xdotool key space   # ends the PAUSE in RUN.BAT
+  fi
   if wait_for_program; then
     start=$(now_ms)
     if [[ -n "$keys" ]]; then play_keys "$start" & keys_pid=$!; fi
@@ -294,9 +309,21 @@ copy_result() {  # drive file, destination, what it is
 [[ -n "$ivt_before" ]] && copy_result IVT0.BIN "$ivt_before" "vector table"
 [[ -n "$ivt_after" ]] && copy_result IVT1.BIN "$ivt_after" "vector table"
 if [[ -n "$video" ]]; then
-  avi=$(ls "$workdir/capture"/*.avi 2>/dev/null | head -n 1 || true)
-  if [[ -n "$avi" ]]; then cp "$avi" "$video"
-  else echo "run_dosbox.sh: no video was captured" >&2; fi
+  mkdir -p "$video"
+  rm -f "$video"/frame_*.png "$video/segments.txt"
+  first=0
+  # DOSBox names the files of one run in increasing order.
+  for avi in "$workdir"/capture/*.avi; do
+    [[ -f "$avi" ]] || { echo "run_dosbox.sh: no video was captured" >&2; break; }
+    size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
+      -of csv=s=x:p=0 "$avi" 2>/dev/null || true)
+    ffmpeg -v error -nostdin -i "$avi" -fps_mode passthrough -start_number "$first" \
+      "$video/frame_%05d.png" 2>>"$workdir/ffmpeg.log" || echo "run_dosbox.sh: ffmpeg failed on $avi" >&2
+    count=0
+    while [[ -f "$(printf '%s/frame_%05d.png' "$video" $((first + count)))" ]]; do count=$((count + 1)); done
+    echo "$first $count $size $(basename "$avi")" >>"$video/segments.txt"
+    first=$((first + count))
+  done
 fi
 
 if [[ ! -f "$drive/RC.TXT" ]]; then

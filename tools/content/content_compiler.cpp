@@ -1,7 +1,12 @@
 // content_compiler: builds the viewer's constant data from its editable sources.
 //
 //   content_compiler --font F --panel P --info I --credits C [--out OUT.cpp]
-//                    [--render-panel PANEL.png] [--render-body BODY.png] [--scale N]
+//                    [--render-panel PANEL.png] [--render-body BODY.png]
+//                    [--render-font FONT.png] [--scale N]
+//
+// The render modes draw the images with the font as the VGA shows them, for a
+// person to look at; the font sheet shows every glyph alone on the left and
+// all of them side by side on the right, where box lines must join.
 //
 // Every source is checked before anything is written; a refusal is one line
 // "FILE:LINE:COLUMN: problem" on stderr and exit code 1.
@@ -9,20 +14,60 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cell_renderer.h"
 #include "content_sources.h"
 #include "content_writer.h"
+#include "source_text.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: content_compiler --font F --panel P --info I --credits C [--out OUT.cpp] "
-    "[--render-panel PANEL.png] [--render-body BODY.png] [--scale N]";
+    "[--render-panel PANEL.png] [--render-body BODY.png] [--render-font FONT.png] [--scale N]";
 
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "content_compiler: %s\n%s\n", problem.c_str(), kUsage);
   return 2;
+}
+
+// Box and block pieces that must meet their neighbours without a gap.
+constexpr const char* kJoinSample[] = {
+    "┌─┬─┐ ╔═╦═╗ ╒═╤═╕ ╓─╥─╖ ░░▒▒▓▓██",
+    "│ │ │ ║ ║ ║ │ │ │ ║ ║ ║ ░░▒▒▓▓██",
+    "├─┼─┤ ╠═╬═╣ ╞═╪═╡ ╟─╫─╢ ▀▀▄▄▌▐▐▌",
+    "│ │ │ ║ ║ ║ │ │ │ ║ ║ ║ ▄▄▀▀▐▌▌▐",
+    "└─┴─┘ ╚═╩═╝ ╘═╧═╛ ╙─╨─╜ ■─═─■∙·",
+};
+
+// 32 rows: on the left glyph g alone at row 2 * (g / 16), column 2 * (g % 16);
+// on the right, from column 40, the 16 x 16 glyphs with no gaps, and below
+// them the joining sample.
+std::vector<uint8_t> FontSheetCells() {
+  constexpr int kSheetRows = 32;
+  constexpr uint8_t kSheetAttribute = 0x0F;
+  std::vector<uint8_t> cells(kSheetRows * kRowBytes);
+  for (size_t i = 0; i < cells.size(); i += kCellBytes) {
+    cells[i] = ' ';
+    cells[i + 1] = kSheetAttribute;
+  }
+  for (int g = 0; g < kGlyphCount; ++g) {
+    cells[(2 * (g / 16)) * kRowBytes + 2 * (g % 16) * kCellBytes] = static_cast<uint8_t>(g);
+    cells[(g / 16) * kRowBytes + (40 + g % 16) * kCellBytes] = static_cast<uint8_t>(g);
+  }
+  int row = 18;
+  for (const char* line : kJoinSample) {
+    std::vector<uint8_t> codes;
+    int badColumn;
+    std::string problem;
+    EncodeCp437(line, codes, badColumn, problem);
+    for (size_t x = 0; x < codes.size() && 40 + x < kScreenColumns; ++x) {
+      cells[row * kRowBytes + (40 + x) * kCellBytes] = codes[x];
+    }
+    ++row;
+  }
+  return cells;
 }
 
 int Refuse(const std::string& error) {
@@ -36,7 +81,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   static const char* const kKnown[] = {"--font",         "--panel",       "--info",  "--credits",
                                        "--out",          "--render-panel", "--render-body",
-                                       "--scale"};
+                                       "--render-font",  "--scale"};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     bool known = false;
@@ -50,8 +95,8 @@ int main(int argc, char** argv) {
     if (!options.count(required)) return UsageError(std::string("missing ") + required);
   }
   if (!options.count("--out") && !options.count("--render-panel") &&
-      !options.count("--render-body")) {
-    return UsageError("nothing to write: give --out, --render-panel or --render-body");
+      !options.count("--render-body") && !options.count("--render-font")) {
+    return UsageError("nothing to write: give --out, --render-panel, --render-body or --render-font");
   }
   int scale = 1;
   if (options.count("--scale")) {
@@ -81,6 +126,13 @@ int main(int argc, char** argv) {
       !RenderCellsToPng(images.Body.data(), kBodyRows, images.Font, scale,
                         options["--render-body"], error)) {
     return Refuse(error);
+  }
+  if (options.count("--render-font")) {
+    const std::vector<uint8_t> sheet = FontSheetCells();
+    if (!RenderCellsToPng(sheet.data(), static_cast<int>(sheet.size() / kRowBytes), images.Font,
+                          scale, options["--render-font"], error)) {
+      return Refuse(error);
+    }
   }
   return 0;
 }

@@ -96,11 +96,17 @@ bool ReadInfoText(const std::string& path, BodyCells& body, std::string& error) 
         return false;
       }
       if (!IsInfoTextCode(static_cast<uint8_t>(code))) {
-        char hex[8];
+        char hex[16];
         std::snprintf(hex, sizeof hex, "0x%02X", code);
         error = SourceError(path, number, lineColumn,
                             "character " + DescribeCharacter(c) + ", code " + hex +
                                 ", is not allowed in the info text");
+        return false;
+      }
+      if (code >= 0xDB && code <= 0xDF && attribute != kBannerAttribute) {
+        error = SourceError(path, number, lineColumn,
+                            "block character " + DescribeCharacter(c) + " on text row " +
+                                std::to_string(row) + "; banners belong on the banner rows");
         return false;
       }
       cells[column * kCellBytes] = static_cast<uint8_t>(code);

@@ -3,7 +3,9 @@
 // Format: UTF-8, exactly 166 lines. Each line is "2|" or "3|" followed by up to
 // 80 characters of text. The digit is the row's attribute: 2 for text, 3 for
 // banners and headings. Rows shorter than 80 columns are padded with spaces.
-// Code page 437 characters are written in their Unicode form.
+// Code page 437 characters are written in their Unicode form. The tags must
+// follow the body's attribute map, and the block characters of the banners
+// (U+2580, U+2584, U+2588, U+258C, U+2590) appear on banner rows only.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,272 @@
+// The keyboard: the key script and the typematic repeat on the keyboard's side, and
+// the BIOS's int 9 handler (shift and lock flags, the key buffer, Ctrl+Break, Pause,
+// Ctrl+Alt+Del) on the PC's side.
+#include <unicorn/unicorn.h>
+
+#include "machine.h"
+#include "machine_regs.h"
+
+namespace pcsim {
+
+namespace {
+
+constexpr uint32_t kBda = 0x400;
+constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
+// Typematic defaults of an AT keyboard: 500 ms delay, 10.9 characters a second.
+constexpr SimTime kRepeatDelayNs = 500'000'000;
+constexpr SimTime kRepeatPeriodNs = 91'743'119;
+// A tap holds the key about as long as a quick finger does.
+constexpr uint64_t kTapFrames = 4;
+
+// Flags at 0040:0017.
+constexpr uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;
+constexpr uint8_t kScrollLock = 0x10, kNumLock = 0x20, kCapsLock = 0x40, kInsert = 0x80;
+// Flags at 0040:0018.
+constexpr uint8_t kLeftCtrlDown = 0x01, kLeftAltDown = 0x02, kPaused = 0x08;
+constexpr uint8_t kScrollDown = 0x10, kNumDown = 0x20, kCapsDown = 0x40, kInsertDown = 0x80;
+// Flags at 0040:0096.
+constexpr uint8_t kLastE0 = 0x02, kRightCtrlDown = 0x04, kRightAltDown = 0x08;
+
+// ASCII of the keys 0x00-0x39, plain and shifted (0: none).
+constexpr char kPlain[] =
+    "\0\x1b" "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
+constexpr char kShifted[] =
+    "\0\x1b" "!@#$%^&*()_+\b\0QWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
+// Keypad 0x47-0x53 with Num Lock on.
+constexpr char kKeypadDigits[] = "789-456+1230.";
+
+}  // namespace
+
+void Machine::SetKeyScript(std::vector<ScriptStep> steps) {
+  script_ = std::move(steps);
+  scriptPos_ = 0;
+  scriptResume_ = Frames() + 1;
+}
+
+void Machine::SendKeyBytes(const std::vector<uint8_t>& bytes) {
+  kbc_.Send(bytes);
+  UpdateKeyboardLine();
+}
+
+void Machine::PressKey(const KeyInfo& key) {
+  SendKeyBytes(MakeBytes(key, numLockWrap_));
+  if (key.IsPause) return;  // the Pause key has no repeat and no release
+  typematicKey_ = key;
+  nextRepeat_ = now_ + kRepeatDelayNs;
+}
+
+void Machine::ReleaseKey(const KeyInfo& key) {
+  if (key.IsPause) return;
+  if (typematicKey_ && *typematicKey_ == key) typematicKey_.reset();
+  SendKeyBytes(BreakBytes(key, numLockWrap_));
+}
+
+void Machine::KeyboardTick() {
+  while (typematicKey_ && now_ >= nextRepeat_) {
+    SendKeyBytes(RepeatBytes(*typematicKey_));
+    nextRepeat_ += kRepeatPeriodNs;
+  }
+}
+
+// Runs the script's steps due at this frame start, up to the next wait.
+void Machine::AdvanceScript(uint64_t frame) {
+  while (scriptPos_ < script_.size() && frame >= scriptResume_) {
+    const ScriptStep& s = script_[scriptPos_];
+    if (scriptHeld_) {
+      // The second half of a hold or tap: the key goes up, then the script goes on.
+      ReleaseKey(*scriptHeld_);
+      scriptHeld_.reset();
+      ++scriptPos_;
+      continue;
+    }
+    switch (s.Kind) {
+      case StepKind::Wait:
+        scriptResume_ = frame + s.Frames;
+        ++scriptPos_;
+        break;
+      case StepKind::Press: PressKey(s.Key); ++scriptPos_; break;
+      case StepKind::Release: ReleaseKey(s.Key); ++scriptPos_; break;
+      case StepKind::Tap:
+      case StepKind::Hold:
+        PressKey(s.Key);
+        if (s.Key.IsPause) {
+          ++scriptPos_;
+          break;
+        }
+        scriptHeld_ = s.Key;
+        scriptResume_ = frame + (s.Kind == StepKind::Tap ? kTapFrames : s.Frames);
+        break;
+      case StepKind::Byte: SendKeyBytes({s.Byte}); ++scriptPos_; break;
+      case StepKind::NumLockWrap: numLockWrap_ = s.Byte != 0; ++scriptPos_; break;
+    }
+  }
+}
+
+void Machine::BiosKeyBufferPut(uint16_t word) {
+  uint16_t head = ReadWord(kBda + 0x1A), tail = ReadWord(kBda + 0x1C);
+  uint16_t next = uint16_t(tail + 2);
+  if (next >= ReadWord(kBda + 0x82)) next = ReadWord(kBda + 0x80);
+  if (next == head) {
+    events_.push_back("key buffer full");  // the BIOS beeps and drops the key
+    return;
+  }
+  WriteWord(kBda + tail, word);
+  WriteWord(kBda + 0x1C, next);
+}
+
+// The BIOS's int 9: one byte from the controller per interrupt.
+void Machine::KeyboardBios() {
+  uint8_t b = kbc_.ReadData();
+  int9Bytes_.push_back(b);
+  // End of interrupt: the controller may present its next byte.
+  auto endOfInterrupt = [&] {
+    pic_.WriteCommand(0x20);
+    UpdateKeyboardLine();
+  };
+  uint8_t flags = ReadByte(kBda + 0x17), flags2 = ReadByte(kBda + 0x18);
+  uint8_t flags3 = ReadByte(kBda + 0x96);
+  bool e0 = biosE0_;
+  biosE0_ = false;
+
+  if (biosPauseStep_ > 0) {
+    // The rest of the Pause key's sequence (1D 45 E1 9D C5) carries no key.
+    if (++biosPauseStep_ >= 6 || b == 0xC5) {
+      biosPauseStep_ = 0;
+      WriteByte(kBda + 0x18, uint8_t(flags2 | kPaused));
+      events_.push_back("pause");
+    }
+    endOfInterrupt();
+    return;
+  }
+  if (b == 0xE1) {
+    biosPauseStep_ = 1;
+    endOfInterrupt();
+    return;
+  }
+  if (b == 0xE0) {
+    biosE0_ = true;
+    WriteByte(kBda + 0x96, uint8_t(flags3 | kLastE0));
+    endOfInterrupt();
+    return;
+  }
+  WriteByte(kBda + 0x96, uint8_t(flags3 & ~kLastE0));
+
+  bool release = b & 0x80;
+  uint8_t code = b & 0x7F;
+  // The keyboard's fake shifts around grey keys carry no key of their own.
+  if (e0 && (code == 0x2A || code == 0x36)) {
+    endOfInterrupt();
+    return;
+  }
+  // A key press ends a pause.
+  if (!release && (flags2 & kPaused)) {
+    WriteByte(kBda + 0x18, uint8_t(flags2 & ~kPaused));
+    endOfInterrupt();
+    return;
+  }
+
+  auto setBit = [](uint8_t& v, uint8_t bit, bool on) { v = on ? uint8_t(v | bit) : uint8_t(v & ~bit); };
+  bool handled = true;
+  switch (code) {
+    case 0x2A: setBit(flags, kLeftShift, !release); break;
+    case 0x36: setBit(flags, kRightShift, !release); break;
+    case 0x1D:
+      if (e0) setBit(flags3, kRightCtrlDown, !release);
+      else setBit(flags2, kLeftCtrlDown, !release);
+      setBit(flags, kCtrl, (flags2 & kLeftCtrlDown) || (flags3 & kRightCtrlDown));
+      break;
+    case 0x38:
+      if (e0) setBit(flags3, kRightAltDown, !release);
+      else setBit(flags2, kLeftAltDown, !release);
+      setBit(flags, kAlt, (flags2 & kLeftAltDown) || (flags3 & kRightAltDown));
+      break;
+    case 0x3A:
+      if (!release && !(flags2 & kCapsDown)) flags ^= kCapsLock;
+      setBit(flags2, kCapsDown, !release);
+      break;
+    case 0x45:
+      if (!release && (flags & kCtrl) && !e0) {
+        // Ctrl+Num Lock is the Pause of the old keyboards.
+        flags2 |= kPaused;
+        events_.push_back("pause");
+        break;
+      }
+      if (!release && !(flags2 & kNumDown)) flags ^= kNumLock;
+      setBit(flags2, kNumDown, !release);
+      break;
+    case 0x46:
+      if (!release && (flags & kCtrl)) {
+        handled = false;  // Ctrl+Break, below
+        break;
+      }
+      if (!release && !(flags2 & kScrollDown)) flags ^= kScrollLock;
+      setBit(flags2, kScrollDown, !release);
+      break;
+    case 0x52:
+      if (!release && !(flags2 & kInsertDown) && (e0 || !(flags & kNumLock))) flags ^= kInsert;
+      if (e0 || !(flags & kNumLock)) setBit(flags2, kInsertDown, !release);
+      handled = false;
+      break;
+    default: handled = false;
+  }
+  WriteByte(kBda + 0x17, flags);
+  WriteByte(kBda + 0x18, flags2);
+  WriteByte(kBda + 0x96, flags3);
+  if (handled || release) {
+    endOfInterrupt();
+    return;
+  }
+
+  if (code == 0x53 && (flags & kCtrl) && (flags & kAlt)) {
+    endOfInterrupt();
+    events_.push_back("reboot");
+    Stop(StopReason::Reboot, "Ctrl+Alt+Del reached the BIOS: the PC reboots");
+    return;
+  }
+  if (code == 0x46 && (flags & kCtrl)) {
+    // Ctrl+Break: the buffer is emptied, a zero word stored, the break flag set, and
+    // int 1Bh called; its IRET lands on this handler's own IRET.
+    WriteWord(kBda + 0x1C, ReadWord(kBda + 0x1A));
+    BiosKeyBufferPut(0x0000);
+    WriteByte(kBda + 0x71, 0x80);
+    endOfInterrupt();
+    events_.push_back("ctrl-break");
+    uint32_t eflags;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+    Push16(uint16_t(eflags));
+    Push16(kBiosSegment);
+    Push16(uint16_t(StubOffset(0x09) + 1));
+    ReturnVia(ReadWord(0x1B * 4 + 2), ReadWord(0x1B * 4), uint16_t(eflags & ~(kIf | kTf)));
+    return;
+  }
+
+  // A character key: its ASCII as the shift state makes it, and the scan code.
+  uint8_t ascii = 0;
+  bool shift = flags & (kLeftShift | kRightShift);
+  if (e0) {
+    ascii = (code == 0x1C || code == 0x35) ? (code == 0x1C ? '\r' : '/') : 0xE0;
+  } else if (flags & kAlt) {
+    ascii = 0;
+  } else if (code >= 0x47 && code <= 0x53 && code != 0x4A && code != 0x4E) {
+    if (bool(flags & kNumLock) != shift) ascii = uint8_t(kKeypadDigits[code - 0x47]);
+  } else if (code == 0x4A || code == 0x4E) {
+    ascii = code == 0x4A ? '-' : '+';
+  } else if (code < sizeof kPlain - 1) {
+    char c = shift ? kShifted[code] : kPlain[code];
+    if (flags & kCapsLock) {
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+      else if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    }
+    if (flags & kCtrl) {
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 1);
+      else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 1);
+      else if (code == 0x1C) c = '\n';
+      else c = 0;
+    }
+    ascii = uint8_t(c);
+  }
+  BiosKeyBufferPut(uint16_t(code << 8 | ascii));
+  endOfInterrupt();
+}
+
+}  // namespace pcsim

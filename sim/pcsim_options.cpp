@@ -1,0 +1,249 @@
+#include "pcsim_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace pcsim {
+
+namespace {
+
+bool ParseCount(const std::string& s, uint64_t& out) {
+  if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+  if (errno || *end) return false;
+  out = v;
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+bool IsIdentifier(const std::string& s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string PcsimUsage() {
+  return "usage: pcsim PROGRAM.EXE [options]\n"
+         "  --keys SCRIPT          key script, or a file holding one (wait N; press KEY;\n"
+         "                         release KEY; tap KEY; hold KEY N; byte 0xNN; numwrap on|off)\n"
+         "  --numlock-wrap         grey keys come wrapped in the Num Lock fake shifts\n"
+         "  --snap N:FILE.png      the picture of frame N (repeatable)\n"
+         "  --record DIR           every frame as DIR/frame_NNNNNN.png\n"
+         "  --frames N             stop after N frames (exit code 124)\n"
+         "  --text-out FILE        the 25 text rows at the end, UTF-8\n"
+         "  --console-out FILE     the bytes written through DOS\n"
+         "  --ivt-out FILE         the interrupt vectors at start and at exit\n"
+         "  --trace FILE           every port access\n"
+         "  --watch SYMBOL[:BYTES] a program variable at every frame (repeatable)\n"
+         "  --watch-out FILE       where the watched values go, one CSV row a frame\n"
+         "  --cpu 8086|286|386|486|586\n"
+         "  --machine vga|ega\n"
+         "  --dos-version X.Y      (default 6.22)\n"
+         "  --call 'Name(arg,...)' call a program function; --after SYMBOL runs to it first\n"
+         "  --symbols FILE.elf     the program's symbols (default: beside the program)\n";
+}
+
+bool ParseFunctionCall(const std::string& text, FunctionCall& call, std::string& error) {
+  std::string t = Trim(text);
+  size_t open = t.find('(');
+  if (open == std::string::npos || t.back() != ')') {
+    error = "--call wants Name(arg,...), got '" + text + "'";
+    return false;
+  }
+  call.Name = Trim(t.substr(0, open));
+  if (!IsIdentifier(call.Name)) {
+    error = "--call: '" + call.Name + "' is not a function name";
+    return false;
+  }
+  call.Arguments.clear();
+  std::string inner = Trim(t.substr(open + 1, t.size() - open - 2));
+  if (inner.empty()) return true;
+  std::stringstream parts(inner);
+  std::string arg;
+  while (std::getline(parts, arg, ',')) {
+    arg = Trim(arg);
+    std::string bare = !arg.empty() && arg[0] == '&' ? arg.substr(1) : arg;
+    uint64_t v;
+    bool number = ParseCount(arg, v) ||
+                  (arg.size() > 1 && arg[0] == '-' && ParseCount(arg.substr(1), v));
+    if (!number && !IsIdentifier(bare)) {
+      error = "--call: bad argument '" + arg + "' (a number or a symbol)";
+      return false;
+    }
+    if (number && v > 0xFFFFFFFFull) {
+      error = "--call: argument '" + arg + "' does not fit in 32 bits";
+      return false;
+    }
+    call.Arguments.push_back(arg);
+  }
+  return true;
+}
+
+bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::string& error) {
+  std::string keysText;
+  bool haveKeys = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.Help = true;
+    } else if (a == "--keys") {
+      if (!value(v)) return false;
+      std::ifstream f(v);
+      if (f && v.find(';') == std::string::npos && v.find(' ') == std::string::npos) {
+        std::stringstream s;
+        s << f.rdbuf();
+        keysText = s.str();
+      } else {
+        keysText = v;
+      }
+      haveKeys = true;
+    } else if (a == "--numlock-wrap") {
+      o.NumLockWrap = true;
+    } else if (a == "--snap") {
+      if (!value(v)) return false;
+      size_t colon = v.find(':');
+      uint64_t n;
+      if (colon == std::string::npos || !ParseCount(v.substr(0, colon), n) || n == 0 ||
+          colon + 1 >= v.size()) {
+        error = "--snap wants N:FILE.png with N from 1, got '" + v + "'";
+        return false;
+      }
+      o.Snaps.push_back({n, v.substr(colon + 1)});
+    } else if (a == "--record") {
+      if (!value(o.RecordDir)) return false;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      uint64_t n;
+      if (!ParseCount(v, n) || n == 0) {
+        error = "--frames wants a positive number, got '" + v + "'";
+        return false;
+      }
+      o.Frames = n;
+    } else if (a == "--text-out") {
+      if (!value(o.TextOut)) return false;
+    } else if (a == "--console-out") {
+      if (!value(o.ConsoleOut)) return false;
+    } else if (a == "--ivt-out") {
+      if (!value(o.IvtOut)) return false;
+    } else if (a == "--trace") {
+      if (!value(o.TraceOut)) return false;
+    } else if (a == "--watch-out") {
+      if (!value(o.WatchOut)) return false;
+    } else if (a == "--watch") {
+      if (!value(v)) return false;
+      Watch w;
+      size_t colon = v.find(':');
+      w.Symbol = v.substr(0, colon);
+      if (!IsIdentifier(w.Symbol)) {
+        error = "--watch wants SYMBOL[:BYTES], got '" + v + "'";
+        return false;
+      }
+      if (colon != std::string::npos) {
+        uint64_t n;
+        if (!ParseCount(v.substr(colon + 1), n) || n == 0 || n > 4096) {
+          error = "--watch: bad byte count in '" + v + "'";
+          return false;
+        }
+        w.Bytes = uint16_t(n);
+      }
+      o.Watches.push_back(w);
+    } else if (a == "--cpu") {
+      if (!value(v)) return false;
+      std::optional<CpuClass> c = ParseCpuClass(v);
+      if (!c) {
+        error = "--cpu wants 8086, 286, 386, 486 or 586, got '" + v + "'";
+        return false;
+      }
+      o.Machine.Cpu = *c;
+    } else if (a == "--machine") {
+      if (!value(v)) return false;
+      if (v == "vga") o.Machine.Video = MachineType::Vga;
+      else if (v == "ega") o.Machine.Video = MachineType::Ega;
+      else {
+        error = "--machine wants vga or ega, got '" + v + "'";
+        return false;
+      }
+    } else if (a == "--dos-version") {
+      if (!value(v)) return false;
+      size_t dot = v.find('.');
+      uint64_t major, minor = 0;
+      if (!ParseCount(v.substr(0, dot), major) || major > 255 ||
+          (dot != std::string::npos && (!ParseCount(v.substr(dot + 1), minor) || minor > 255))) {
+        error = "--dos-version wants X.Y, got '" + v + "'";
+        return false;
+      }
+      o.Machine.DosMajor = uint8_t(major);
+      o.Machine.DosMinor = uint8_t(minor);
+    } else if (a == "--call") {
+      if (!value(v)) return false;
+      FunctionCall c;
+      if (!ParseFunctionCall(v, c, error)) return false;
+      o.Call = c;
+    } else if (a == "--after") {
+      if (!value(o.After)) return false;
+      if (!IsIdentifier(o.After)) {
+        error = "--after wants a symbol, got '" + o.After + "'";
+        return false;
+      }
+    } else if (a == "--symbols") {
+      if (!value(o.Symbols)) return false;
+      // The display window's options (--window, --scale, --aspect, --record-video)
+      // are parsed here, into o.Window, by the window unit's own branch.
+    } else if (a.rfind("--", 0) == 0) {
+      error = "unknown option " + a + " (pcsim --help lists them)";
+      return false;
+    } else if (o.Program.empty()) {
+      o.Program = a;
+    } else {
+      error = "more than one program given: '" + o.Program + "' and '" + a + "'";
+      return false;
+    }
+  }
+  if (o.Help) return true;
+  if (o.Program.empty()) {
+    error = "no program given (pcsim PROGRAM.EXE [options])";
+    return false;
+  }
+  if (!o.After.empty() && !o.Call) {
+    error = "--after goes with --call";
+    return false;
+  }
+  if (!o.Watches.empty() && o.WatchOut.empty()) {
+    error = "--watch needs --watch-out FILE";
+    return false;
+  }
+  if (haveKeys && !ParseKeyScript(keysText, o.Keys, error)) return false;
+  if (o.Symbols.empty()) {
+    size_t slash = o.Program.find_last_of('/');
+    size_t dot = o.Program.find_last_of('.');
+    o.Symbols = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                    ? o.Program + ".elf"
+                    : o.Program.substr(0, dot) + ".elf";
+  }
+  return true;
+}
+
+}  // namespace pcsim

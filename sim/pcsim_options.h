@@ -1,0 +1,58 @@
+// The pcsim command line: every option, parsed and checked before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace pcsim {
+
+struct Snapshot {
+  uint64_t Frame = 0;
+  std::string Path;
+};
+
+struct Watch {
+  std::string Symbol;
+  uint16_t Bytes = 0;  // 0: the symbol's own size (1, 2 or 4), else 1
+};
+
+// A program function to call: its name and its arguments, each a number or a symbol
+// (optionally written &Name) standing for its offset.
+struct FunctionCall {
+  std::string Name;
+  std::vector<std::string> Arguments;
+};
+
+struct PcsimOptions {
+  std::string Program;
+  std::string Symbols;  // default: the program's path with .elf for its extension
+  std::vector<ScriptStep> Keys;
+  bool NumLockWrap = false;
+  std::vector<Snapshot> Snaps;
+  std::string RecordDir;
+  std::optional<uint64_t> Frames;
+  std::string TextOut, ConsoleOut, IvtOut, TraceOut, WatchOut;
+  std::vector<Watch> Watches;
+  MachineConfig Machine;
+  std::optional<FunctionCall> Call;
+  std::string After;
+  bool Help = false;
+
+  // The display window's options (sim/window*.cpp) go here as a struct of their own.
+};
+
+// Parses argv[1..]. Returns false with a one-line message naming the bad option or value.
+bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& options,
+                       std::string& error);
+
+// "Name(1, 0x20, &Table)" into a FunctionCall; false with a message on bad syntax.
+bool ParseFunctionCall(const std::string& text, FunctionCall& call, std::string& error);
+
+// The usage text, one option a line.
+std::string PcsimUsage();
+
+}  // namespace pcsim

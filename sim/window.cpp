@@ -1,0 +1,380 @@
+#include "window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace pcsim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A host that falls this far behind the simulated clock starts pacing afresh from now
+// instead of racing to catch up.
+constexpr auto MaxLag = std::chrono::milliseconds(250);
+
+struct KeyEntry {
+  SDL_Scancode Scancode;
+  uint8_t Code;
+  bool Extended;
+};
+
+// Scan code set 1 make codes. The grey keys between the main block and the keypad
+// (arrows, Insert/Delete, Home/End, Page Up/Down) and the right-hand Ctrl and Alt come
+// with 0xE0; the keypad's own keys are the plain codes, whatever Num Lock says.
+constexpr KeyEntry KeyTable[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01, false},     {SDL_SCANCODE_1, 0x02, false},
+    {SDL_SCANCODE_2, 0x03, false},          {SDL_SCANCODE_3, 0x04, false},
+    {SDL_SCANCODE_4, 0x05, false},          {SDL_SCANCODE_5, 0x06, false},
+    {SDL_SCANCODE_6, 0x07, false},          {SDL_SCANCODE_7, 0x08, false},
+    {SDL_SCANCODE_8, 0x09, false},          {SDL_SCANCODE_9, 0x0A, false},
+    {SDL_SCANCODE_0, 0x0B, false},          {SDL_SCANCODE_MINUS, 0x0C, false},
+    {SDL_SCANCODE_EQUALS, 0x0D, false},     {SDL_SCANCODE_BACKSPACE, 0x0E, false},
+    {SDL_SCANCODE_TAB, 0x0F, false},        {SDL_SCANCODE_Q, 0x10, false},
+    {SDL_SCANCODE_W, 0x11, false},          {SDL_SCANCODE_E, 0x12, false},
+    {SDL_SCANCODE_R, 0x13, false},          {SDL_SCANCODE_T, 0x14, false},
+    {SDL_SCANCODE_Y, 0x15, false},          {SDL_SCANCODE_U, 0x16, false},
+    {SDL_SCANCODE_I, 0x17, false},          {SDL_SCANCODE_O, 0x18, false},
+    {SDL_SCANCODE_P, 0x19, false},          {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
+    {SDL_SCANCODE_LCTRL, 0x1D, false},      {SDL_SCANCODE_A, 0x1E, false},
+    {SDL_SCANCODE_S, 0x1F, false},          {SDL_SCANCODE_D, 0x20, false},
+    {SDL_SCANCODE_F, 0x21, false},          {SDL_SCANCODE_G, 0x22, false},
+    {SDL_SCANCODE_H, 0x23, false},          {SDL_SCANCODE_J, 0x24, false},
+    {SDL_SCANCODE_K, 0x25, false},          {SDL_SCANCODE_L, 0x26, false},
+    {SDL_SCANCODE_SEMICOLON, 0x27, false},  {SDL_SCANCODE_APOSTROPHE, 0x28, false},
+    {SDL_SCANCODE_GRAVE, 0x29, false},      {SDL_SCANCODE_LSHIFT, 0x2A, false},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, false},  {SDL_SCANCODE_NONUSHASH, 0x2B, false},
+    {SDL_SCANCODE_Z, 0x2C, false},          {SDL_SCANCODE_X, 0x2D, false},
+    {SDL_SCANCODE_C, 0x2E, false},          {SDL_SCANCODE_V, 0x2F, false},
+    {SDL_SCANCODE_B, 0x30, false},          {SDL_SCANCODE_N, 0x31, false},
+    {SDL_SCANCODE_M, 0x32, false},          {SDL_SCANCODE_COMMA, 0x33, false},
+    {SDL_SCANCODE_PERIOD, 0x34, false},     {SDL_SCANCODE_SLASH, 0x35, false},
+    {SDL_SCANCODE_RSHIFT, 0x36, false},     {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
+    {SDL_SCANCODE_LALT, 0x38, false},       {SDL_SCANCODE_SPACE, 0x39, false},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},   {SDL_SCANCODE_F1, 0x3B, false},
+    {SDL_SCANCODE_F2, 0x3C, false},         {SDL_SCANCODE_F3, 0x3D, false},
+    {SDL_SCANCODE_F4, 0x3E, false},         {SDL_SCANCODE_F5, 0x3F, false},
+    {SDL_SCANCODE_F6, 0x40, false},         {SDL_SCANCODE_F7, 0x41, false},
+    {SDL_SCANCODE_F8, 0x42, false},         {SDL_SCANCODE_F9, 0x43, false},
+    {SDL_SCANCODE_F10, 0x44, false},        {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_KP_7, 0x47, false},
+    {SDL_SCANCODE_KP_8, 0x48, false},       {SDL_SCANCODE_KP_9, 0x49, false},
+    {SDL_SCANCODE_KP_MINUS, 0x4A, false},   {SDL_SCANCODE_KP_4, 0x4B, false},
+    {SDL_SCANCODE_KP_5, 0x4C, false},       {SDL_SCANCODE_KP_6, 0x4D, false},
+    {SDL_SCANCODE_KP_PLUS, 0x4E, false},    {SDL_SCANCODE_KP_1, 0x4F, false},
+    {SDL_SCANCODE_KP_2, 0x50, false},       {SDL_SCANCODE_KP_3, 0x51, false},
+    {SDL_SCANCODE_KP_0, 0x52, false},       {SDL_SCANCODE_KP_PERIOD, 0x53, false},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false}, {SDL_SCANCODE_F11, 0x57, false},
+    {SDL_SCANCODE_F12, 0x58, false},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, true},    {SDL_SCANCODE_RCTRL, 0x1D, true},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},   {SDL_SCANCODE_PRINTSCREEN, 0x37, true},
+    {SDL_SCANCODE_RALT, 0x38, true},        {SDL_SCANCODE_HOME, 0x47, true},
+    {SDL_SCANCODE_UP, 0x48, true},          {SDL_SCANCODE_PAGEUP, 0x49, true},
+    {SDL_SCANCODE_LEFT, 0x4B, true},        {SDL_SCANCODE_RIGHT, 0x4D, true},
+    {SDL_SCANCODE_END, 0x4F, true},         {SDL_SCANCODE_DOWN, 0x50, true},
+    {SDL_SCANCODE_PAGEDOWN, 0x51, true},    {SDL_SCANCODE_INSERT, 0x52, true},
+    {SDL_SCANCODE_DELETE, 0x53, true},      {SDL_SCANCODE_LGUI, 0x5B, true},
+    {SDL_SCANCODE_RGUI, 0x5C, true},        {SDL_SCANCODE_APPLICATION, 0x5D, true},
+};
+
+// The newest finished picture, handed over by the machine's frame observer. The
+// observer stays registered with the machine, so it holds this state by shared pointer.
+struct FrameBox {
+  bool Active = true;
+  bool Fresh = false;
+  uint64_t Number = 0;
+  Image Picture;
+};
+
+class SdlWindow {
+ public:
+  ~SdlWindow() {
+    if (canvas_) SDL_FreeSurface(canvas_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool Open(const WindowOptions& options, int frameWidth, std::string& error) {
+    options_ = options;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The keyboard repeats by itself in the simulation; the host's repeat is ignored, and a
+    // desktop compositor must not be switched off for us.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("--window: cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    initialised_ = true;
+    const auto [w, h] = WindowSize(frameWidth);
+    window_ = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    if (!window_) {
+      error = std::string("--window: cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_StopTextInput();
+    frameWidth_ = frameWidth;
+    return true;
+  }
+
+  void SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+  // Draws the picture at the window's scale and puts it on the screen.
+  void Present(const Image& picture) {
+    if (picture.Width <= 0 || picture.Height <= 0) return;
+    if (picture.Width != frameWidth_) {
+      frameWidth_ = picture.Width;
+      const auto [w, h] = WindowSize(frameWidth_);
+      SDL_SetWindowSize(window_, w, h);
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    const int w = target->w, h = target->h;
+    if (!canvas_ || canvas_->w != w || canvas_->h != h) {
+      if (canvas_) SDL_FreeSurface(canvas_);
+      canvas_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+      if (!canvas_) return;
+    }
+    Scale(picture, canvas_);
+    SDL_BlitSurface(canvas_, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(window_);
+    last_ = &picture;
+  }
+
+  // Puts the last picture back after the window system lost the window's contents.
+  void Redraw(const Image& picture) { Present(picture); }
+
+ private:
+  std::pair<int, int> WindowSize(int frameWidth) const {
+    const int h = 400 * options_.Scale;
+    // A VGA monitor shows every mode on the same 4:3 tube; by default pixels stay square.
+    const int w = options_.Aspect ? (h * 4 + 1) / 3 : frameWidth * options_.Scale;
+    return {w, h};
+  }
+
+  // Nearest-neighbour zoom: each window column and row shows one picture pixel.
+  void Scale(const Image& picture, SDL_Surface* out) {
+    const int w = out->w, h = out->h;
+    if (columns_.size() != static_cast<size_t>(w) || columnsFor_ != picture.Width) {
+      columns_.resize(w);
+      for (int x = 0; x < w; ++x) {
+        columns_[x] = static_cast<int>(static_cast<int64_t>(x) * picture.Width / w);
+      }
+      columnsFor_ = picture.Width;
+    }
+    SDL_LockSurface(out);
+    auto* base = static_cast<uint8_t*>(out->pixels);
+    int lastSource = -1;
+    for (int y = 0; y < h; ++y) {
+      const int sy = std::min(picture.Height - 1, static_cast<int>(static_cast<int64_t>(y) *
+                                                                   picture.Height / h));
+      auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * out->pitch);
+      if (sy == lastSource) {
+        std::memcpy(row, base + static_cast<size_t>(y - 1) * out->pitch, static_cast<size_t>(w) * 4);
+        continue;
+      }
+      const uint8_t* src = &picture.Rgb[static_cast<size_t>(sy) * picture.Width * 3];
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = src + columns_[x] * 3;
+        row[x] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+      }
+      lastSource = sy;
+    }
+    SDL_UnlockSurface(out);
+  }
+
+  WindowOptions options_;
+  bool initialised_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* canvas_ = nullptr;
+  int frameWidth_ = 0;
+  std::vector<int> columns_;
+  int columnsFor_ = 0;
+  const Image* last_ = nullptr;
+};
+
+std::string EndTitle(const WindowOptions& options, const Machine& machine) {
+  std::string how;
+  switch (machine.LastStop()) {
+    case StopReason::Exited:
+      how = "ended with exit code " + std::to_string(machine.ExitCode().value_or(0));
+      break;
+    case StopReason::Fault: how = "stopped on a simulator fault"; break;
+    case StopReason::Reboot: how = "stopped: Ctrl+Alt+Del"; break;
+    default: how = "stopped"; break;
+  }
+  return options.Title + " - " + how + " - press a key or close the window";
+}
+
+}  // namespace
+
+bool ParseWindowScale(const std::string& text, int& scale, std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || v < 1 || v > MaxWindowScale) {
+    error = "--scale: '" + text + "' is not a whole number from 1 to " + std::to_string(MaxWindowScale);
+    return false;
+  }
+  scale = static_cast<int>(v);
+  return true;
+}
+
+bool WindowAvailable(std::string& error) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    error = "--window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
+  return true;
+}
+
+std::optional<KeyInfo> PcKeyForScancode(int sdlScancode) {
+  if (sdlScancode == SDL_SCANCODE_PAUSE) return KeyInfo{0x45, false, true};
+  for (const KeyEntry& k : KeyTable) {
+    if (k.Scancode == sdlScancode) return KeyInfo{k.Code, k.Extended, false};
+  }
+  return std::nullopt;
+}
+
+bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& result,
+                 std::string& error) {
+  result = {};
+  if (!WindowAvailable(error)) return false;
+
+  auto box = std::make_shared<FrameBox>();
+  machine.AddFrameObserver([box](uint64_t frame, const Image& picture) {
+    if (!box->Active) return;
+    box->Picture = picture;
+    box->Number = frame;
+    box->Fresh = true;
+  });
+  struct Deactivate {
+    std::shared_ptr<FrameBox> Box;
+    ~Deactivate() { Box->Active = false; }
+  } deactivate{box};
+
+  SdlWindow window;
+  if (!window.Open(options, machine.Video().FrameInProgress().Width, error)) return false;
+
+  std::set<SDL_Scancode> held;
+  const auto releaseAll = [&] {
+    for (SDL_Scancode s : held) {
+      if (auto key = PcKeyForScancode(s)) machine.ReleaseKey(*key);
+    }
+    held.clear();
+  };
+
+  // Returns false when the window was closed.
+  const auto pollEvents = [&]() -> bool {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll();
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.repeat) break;  // the simulated keyboard makes its own repeats
+          if (auto key = PcKeyForScancode(e.key.keysym.scancode)) {
+            if (key->IsPause) {
+              machine.PressKey(*key);
+            } else if (held.insert(e.key.keysym.scancode).second) {
+              machine.PressKey(*key);
+            }
+          }
+          break;
+        case SDL_KEYUP:
+          if (held.erase(e.key.keysym.scancode)) {
+            if (auto key = PcKeyForScancode(e.key.keysym.scancode)) machine.ReleaseKey(*key);
+          }
+          break;
+        default: break;
+      }
+    }
+    return true;
+  };
+
+  const Clock::time_point wallStart = Clock::now();
+  const SimTime simStart = machine.Now();
+  Clock::time_point paceWall = wallStart;  // wall time that stands for paceSim
+  SimTime paceSim = simStart;
+  Clock::time_point lastShown = wallStart;
+  SimTime lastShownSim = simStart;
+
+  for (;;) {
+    if (!pollEvents()) {
+      result.Closed = true;
+      break;
+    }
+    if (options.MaxFrames && result.FramesShown >= options.MaxFrames) {
+      result.Stop = StopReason::FrameLimit;
+      break;
+    }
+    const StopReason r = machine.RunFrames(1);
+    if (box->Fresh) {
+      box->Fresh = false;
+      // The frame is shown at the wall time of its simulated time, never earlier.
+      const SimTime sim = machine.Now();
+      Clock::time_point due = paceWall + std::chrono::nanoseconds(sim - paceSim);
+      const Clock::time_point now = Clock::now();
+      if (now > due + MaxLag) {
+        paceWall = now;
+        paceSim = sim;
+        due = now;
+      }
+      std::this_thread::sleep_until(due);
+      window.Present(box->Picture);
+      ++result.FramesShown;
+      lastShown = Clock::now();
+      lastShownSim = sim;
+    }
+    if (r != StopReason::FrameLimit) {
+      result.Stop = r;
+      break;
+    }
+  }
+  result.WallSeconds = std::chrono::duration<double>(lastShown - wallStart).count();
+  result.SimulatedSeconds = static_cast<double>(lastShownSim - simStart) / 1e9;
+  releaseAll();
+  if (result.Closed || !machine.Finished()) return true;
+
+  // The program has ended: let the beam draw two more frames so the picture holds what it
+  // left in video memory, then keep that picture up until a key or close.
+  Vga& vga = machine.Video();
+  const uint64_t target = vga.FramesStarted() + 2;
+  SimTime t = std::max(machine.Now(), SimTime{1});
+  while (vga.FramesStarted() < target) {
+    t = vga.NextStatusChange(t);
+    vga.AdvanceTo(t);
+  }
+  if (box->Fresh) window.Present(box->Picture);
+  box->Active = false;
+  window.SetTitle(EndTitle(options, machine));
+  for (;;) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    if (e.type == SDL_QUIT) break;
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) break;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        window.Redraw(box->Picture);
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) break;
+  }
+  return true;
+}
+
+}  // namespace pcsim
