@@ -359,6 +359,15 @@ StopReason Machine::Call(uint16_t offset, const std::vector<uint32_t>& args, uin
 
 StopReason Machine::Run(std::optional<uint32_t> untilLinear, uint64_t maxFrames) {
   if (!uc_ || Finished()) return stop_;
+  // Unicorn bakes the until address into the blocks it translates and caches blocks by
+  // address only, so blocks from a run with another until address would ignore this
+  // one's or halt where this run must not. Dropping them costs a flush of the whole
+  // translation cache, so it is done only when the address changes.
+  uint64_t until = untilLinear ? *untilLinear : kNoUntil;
+  if (until != translatedUntil_) {
+    uc_ctl_remove_cache(uc_, ProgramLinear(0), ProgramLinear(0) + 0x10000);
+    translatedUntil_ = until;
+  }
   stop_ = StopReason::None;
   stopDescription_.clear();
   frameLimit_ = maxFrames ? Frames() + maxFrames : 0;
@@ -441,7 +450,7 @@ void Machine::OnBlock(uint64_t address, uint32_t size) {
       uc_emu_stop(uc_);
     }
   }
-  if (breakNow_) uc_emu_stop(uc_);
+  if (breakNow_ || stop_ != StopReason::None) uc_emu_stop(uc_);
 }
 
 void Machine::OnCodeGuard(uint64_t address) {
@@ -547,8 +556,13 @@ void Machine::SlowTick() {
 void Machine::OnFrame(uint64_t frame, const Image& picture) {
   for (FrameObserver& o : frameObservers_) o(frame, picture);
   AdvanceScript(frame);
-  if (frameLimit_ && frame >= frameLimit_ && stop_ == StopReason::None)
-    Stop(StopReason::FrameLimit, "frame limit reached");
+  if (frameLimit_ && frame >= frameLimit_ && stop_ == StopReason::None) {
+    // A frame mostly starts inside a port hook, where unicorn's EIP is still the start
+    // of the block: stopping there would run part of the block again on resuming. The
+    // next block start stops instead (OnBlock), where EIP is exact.
+    stop_ = StopReason::FrameLimit;
+    stopDescription_ = "frame limit reached";
+  }
 }
 
 // ---- devices ----

@@ -89,6 +89,9 @@ class Machine {
   // until it returns; the result is EAX. Registers and stack are put back afterwards.
   StopReason Call(uint16_t offset, const std::vector<uint32_t>& args, uint64_t maxFrames,
                   uint32_t& result);
+  // Ends the current run soon after, as a frame limit would (for a front end such as
+  // the window, from a frame observer).
+  void StopRun(const std::string& why) { Stop(StopReason::FrameLimit, why); }
   StopReason LastStop() const { return stop_; }
   bool Finished() const;  // exited, faulted or rebooted
   const std::string& FaultReport() const { return faultReport_; }
@@ -106,6 +109,7 @@ class Machine {
 
   // Devices and records.
   Vga& Video() { return *vga_; }
+  uc_struct* Engine() const { return uc_; }  // the CPU, for instruments such as a profiler
   SimTime Now() const { return now_; }
   uint64_t Frames() const;
   const std::vector<PortAccess>& PortTrace() const { return trace_; }
@@ -218,6 +222,7 @@ class Machine {
   KeyboardController kbc_;
   ElfSymbols symbols_;
 
+  uint64_t translatedUntil_ = 0xFFFFFFFFull;  // the until address of the cached blocks
   SimTime now_ = 0;
   SimTime nextTick_ = 0;
   uint8_t last3da_ = 0xFF;

@@ -10,6 +10,10 @@
 
 #include "machine.h"
 #include "pcsim_options.h"
+#include "vga_video.h"
+#ifdef PCSIM_HAVE_WINDOW
+#include "window.h"
+#endif
 
 using namespace pcsim;
 
@@ -18,6 +22,7 @@ namespace {
 constexpr int kExitFramesRanOut = 124;
 constexpr int kExitSimulatorFault = 125;
 constexpr int kExitUsage = 2;
+constexpr int kExitWindowClosed = 130;  // the user closed the window before the program ended
 constexpr uint64_t kNoFrameLimit = uint64_t(1) << 62;
 
 struct UsageError : std::runtime_error {
@@ -70,6 +75,9 @@ std::string WatchValue(const Machine& m, uint16_t offset, uint16_t bytes) {
 std::string FarText(const FarPointer& p) { return Hex(p.Segment, 4) + ":" + Hex(p.Offset, 4); }
 
 int Run(const PcsimOptions& o) {
+#ifdef PCSIM_HAVE_WINDOW
+  if (std::string noDisplay; o.Window.Open && !WindowAvailable(noDisplay)) return Usage(noDisplay);
+#endif
   Machine m(o.Machine);
   if (m.Finished()) {
     std::fprintf(stderr, "%s\n", m.FaultReport().c_str());
@@ -131,6 +139,14 @@ int Run(const PcsimOptions& o) {
       watchOut << '\n';
     }
   });
+  VideoRecorder video;
+  if (!o.Window.RecordVideo.empty()) {
+    const Vga& vga = m.Video();
+    if (!video.Open(o.Window.RecordVideo, vga.DotClockHz(), vga.DotsPerFrame(),
+                    vga.FrameInProgress().Width, vga.FrameInProgress().Height, error))
+      return Usage(error);
+    m.AddFrameObserver([&](uint64_t, const Image& picture) { video.Add(picture); });
+  }
   m.SetNumLockWrap(o.NumLockWrap);
   if (!o.Keys.empty()) m.SetKeyScript(o.Keys);
 
@@ -138,6 +154,7 @@ int Run(const PcsimOptions& o) {
   uint64_t limit = o.Frames.value_or(kNoFrameLimit);
   auto remaining = [&] { return limit > m.Frames() ? limit - m.Frames() : 0; };
   StopReason why = StopReason::None;
+  bool windowClosed = false;
   std::string callReport;
   if (o.Call) {
     if (afterAt) {
@@ -154,9 +171,28 @@ int Run(const PcsimOptions& o) {
     } else if (why != StopReason::FrameLimit && !m.Finished()) {
       why = StopReason::FrameLimit;
     }
+  } else if (o.Window.Open) {
+#ifdef PCSIM_HAVE_WINDOW
+    WindowOptions window;
+    window.Scale = o.Window.Scale;
+    window.Aspect = o.Window.Aspect;
+    window.Title = "pcsim: " + o.Program.substr(o.Program.find_last_of('/') + 1);
+    window.MaxFrames = remaining();
+    WindowResult shown;
+    if (!RunInWindow(m, window, shown, error)) return Usage(error);
+    std::fprintf(stderr, "window: %llu frames, %.3f s simulated in %.3f s (%.3f frames/s)\n",
+                 static_cast<unsigned long long>(shown.FramesShown), shown.SimulatedSeconds,
+                 shown.WallSeconds,
+                 shown.WallSeconds > 0 ? shown.FramesShown / shown.WallSeconds : 0.0);
+    why = shown.Closed ? StopReason::None : shown.Stop;
+    windowClosed = shown.Closed;
+#else
+    return Usage("--window: this pcsim was built without SDL2 (Debian package libsdl2-dev)");
+#endif
   } else {
     why = m.RunFrames(remaining());
   }
+  if (video.IsOpen() && !video.Close(error) && outputError.empty()) outputError = error;
 
   // Outputs of the run, whatever ended it.
   if (!o.TextOut.empty()) {
@@ -186,6 +222,11 @@ int Run(const PcsimOptions& o) {
   }
   if (!outputError.empty()) return Usage(outputError);
 
+  if (windowClosed) {
+    std::fprintf(stderr, "window closed: the program had not ended after %llu frames\n",
+                 static_cast<unsigned long long>(m.Frames()));
+    return kExitWindowClosed;
+  }
   switch (why) {
     case StopReason::Exited:
       std::fprintf(stderr, "exit code %d\n", m.ExitCode().value_or(0));

@@ -1,5 +1,7 @@
 #include "pcsim_options.h"
 
+#include "vga_video.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -54,7 +56,11 @@ std::string PcsimUsage() {
          "  --machine vga|ega\n"
          "  --dos-version X.Y      (default 6.22)\n"
          "  --call 'Name(arg,...)' call a program function; --after SYMBOL runs to it first\n"
-         "  --symbols FILE.elf     the program's symbols (default: beside the program)\n";
+         "  --symbols FILE.elf     the program's symbols (default: beside the program)\n"
+         "  --window               show the run in a window, paced at the VGA's refresh\n"
+         "  --scale N              window zoom, 1 to 8 (default 2)\n"
+         "  --aspect               window in the 4:3 shape of a VGA monitor\n"
+         "  --record-video FILE    the whole run as a video (.mp4 .mkv .mov .webm .png)\n";
 }
 
 bool ParseFunctionCall(const std::string& text, FunctionCall& call, std::string& error) {
@@ -210,8 +216,22 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       }
     } else if (a == "--symbols") {
       if (!value(o.Symbols)) return false;
-      // The display window's options (--window, --scale, --aspect, --record-video)
-      // are parsed here, into o.Window, by the window unit's own branch.
+    } else if (a == "--window") {
+      o.Window.Open = true;
+    } else if (a == "--aspect") {
+      o.Window.Aspect = true;
+    } else if (a == "--scale") {
+      if (!value(v)) return false;
+      uint64_t n;
+      if (!ParseCount(v, n) || n < 1 || n > 8) {
+        error = "--scale wants a whole number from 1 to 8, got '" + v + "'";
+        return false;
+      }
+      o.Window.Scale = int(n);
+    } else if (a == "--record-video") {
+      if (!value(o.Window.RecordVideo)) return false;
+      std::vector<std::string> encoder;
+      if (!VideoRecorder::EncoderArguments(o.Window.RecordVideo, encoder, error)) return false;
     } else if (a.rfind("--", 0) == 0) {
       error = "unknown option " + a + " (pcsim --help lists them)";
       return false;
@@ -233,6 +253,14 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
   }
   if (!o.Watches.empty() && o.WatchOut.empty()) {
     error = "--watch needs --watch-out FILE";
+    return false;
+  }
+  if ((o.Window.Aspect || o.Window.Scale != 2) && !o.Window.Open) {
+    error = std::string(o.Window.Aspect ? "--aspect" : "--scale") + " goes with --window";
+    return false;
+  }
+  if (o.Window.Open && o.Call) {
+    error = "--window does not go with --call";
     return false;
   }
   if (haveKeys && !ParseKeyScript(keysText, o.Keys, error)) return false;

@@ -42,7 +42,13 @@ struct PcsimOptions {
   std::string After;
   bool Help = false;
 
-  // The display window's options (sim/window*.cpp) go here as a struct of their own.
+  // The display window (sim/window*.cpp) and the video recording.
+  struct DisplayOptions {
+    bool Open = false;        // --window
+    int Scale = 2;            // --scale N, 1..8
+    bool Aspect = false;      // --aspect: the 4:3 shape of a VGA monitor
+    std::string RecordVideo;  // --record-video FILE
+  } Window;
 };
 
 // Parses argv[1..]. Returns false with a one-line message naming the bad option or value.

@@ -218,18 +218,6 @@ std::string EndTitle(const WindowOptions& options, const Machine& machine) {
 
 }  // namespace
 
-bool ParseWindowScale(const std::string& text, int& scale, std::string& error) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < 1 || v > MaxWindowScale) {
-    error = "--scale: '" + text + "' is not a whole number from 1 to " + std::to_string(MaxWindowScale);
-    return false;
-  }
-  scale = static_cast<int>(v);
-  return true;
-}
-
 bool WindowAvailable(std::string& error) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -253,18 +241,6 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   result = {};
   if (!WindowAvailable(error)) return false;
 
-  auto box = std::make_shared<FrameBox>();
-  machine.AddFrameObserver([box](uint64_t frame, const Image& picture) {
-    if (!box->Active) return;
-    box->Picture = picture;
-    box->Number = frame;
-    box->Fresh = true;
-  });
-  struct Deactivate {
-    std::shared_ptr<FrameBox> Box;
-    ~Deactivate() { Box->Active = false; }
-  } deactivate{box};
-
   SdlWindow window;
   if (!window.Open(options, machine.Video().FrameInProgress().Width, error)) return false;
 
@@ -275,8 +251,7 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
     }
     held.clear();
   };
-
-  // Returns false when the window was closed.
+  // Host keys become PC key presses and releases; returns false when the window was closed.
   const auto pollEvents = [&]() -> bool {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -307,45 +282,56 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
     return true;
   };
 
+  // The frames are shown from the machine's frame observer, in the middle of one long run:
+  // each is put up at the wall time of its simulated time, never earlier, so the
+  // simulation stays in step with the picture instead of running ahead.
+  auto box = std::make_shared<FrameBox>();
   const Clock::time_point wallStart = Clock::now();
   const SimTime simStart = machine.Now();
-  Clock::time_point paceWall = wallStart;  // wall time that stands for paceSim
+  Clock::time_point paceWall = wallStart;  // the wall time that stands for paceSim
   SimTime paceSim = simStart;
   Clock::time_point lastShown = wallStart;
   SimTime lastShownSim = simStart;
+  bool running = true;
 
-  for (;;) {
+  machine.AddFrameObserver([&, box](uint64_t frame, const Image& picture) {
+    if (!box->Active) return;
+    box->Picture = picture;
+    box->Number = frame;
+    box->Fresh = true;
+    if (!running) return;
+    const SimTime sim = machine.Now();
+    Clock::time_point due = paceWall + std::chrono::nanoseconds(sim - paceSim);
+    const Clock::time_point now = Clock::now();
+    if (now > due + MaxLag) {
+      paceWall = now;
+      paceSim = sim;
+      due = now;
+    }
+    std::this_thread::sleep_until(due);
+    window.Present(picture);
+    box->Fresh = false;
+    ++result.FramesShown;
+    lastShown = Clock::now();
+    lastShownSim = sim;
     if (!pollEvents()) {
       result.Closed = true;
-      break;
+      running = false;
+      machine.StopRun("the window was closed");
     }
-    if (options.MaxFrames && result.FramesShown >= options.MaxFrames) {
-      result.Stop = StopReason::FrameLimit;
-      break;
-    }
-    const StopReason r = machine.RunFrames(1);
-    if (box->Fresh) {
-      box->Fresh = false;
-      // The frame is shown at the wall time of its simulated time, never earlier.
-      const SimTime sim = machine.Now();
-      Clock::time_point due = paceWall + std::chrono::nanoseconds(sim - paceSim);
-      const Clock::time_point now = Clock::now();
-      if (now > due + MaxLag) {
-        paceWall = now;
-        paceSim = sim;
-        due = now;
-      }
-      std::this_thread::sleep_until(due);
-      window.Present(box->Picture);
-      ++result.FramesShown;
-      lastShown = Clock::now();
-      lastShownSim = sim;
-    }
-    if (r != StopReason::FrameLimit) {
-      result.Stop = r;
-      break;
-    }
+  });
+  struct Deactivate {
+    std::shared_ptr<FrameBox> Box;
+    ~Deactivate() { Box->Active = false; }
+  } deactivate{box};
+
+  if (pollEvents()) {
+    const uint64_t limit = options.MaxFrames ? options.MaxFrames : uint64_t(1) << 62;
+    result.Stop = machine.RunFrames(limit);
+  } else {
+    result.Closed = true;
   }
+  running = false;
   result.WallSeconds = std::chrono::duration<double>(lastShown - wallStart).count();
   result.SimulatedSeconds = static_cast<double>(lastShownSim - simStart) / 1e9;
   releaseAll();
@@ -360,8 +346,8 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
     t = vga.NextStatusChange(t);
     vga.AdvanceTo(t);
   }
-  if (box->Fresh) window.Present(box->Picture);
   box->Active = false;
+  window.Present(box->Picture);
   window.SetTitle(EndTitle(options, machine));
   for (;;) {
     SDL_Event e;
@@ -369,8 +355,10 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
     if (e.type == SDL_QUIT) break;
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) break;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         window.Redraw(box->Picture);
+      }
     }
     if (e.type == SDL_KEYDOWN && !e.key.repeat) break;
   }

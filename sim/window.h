@@ -27,12 +27,6 @@ struct WindowResult {
   double WallSeconds = 0;              // wall time they took
 };
 
-// The highest zoom the window accepts.
-constexpr int MaxWindowScale = 8;
-
-// Parses a --scale value; false with a one-line message for anything but 1..MaxWindowScale.
-bool ParseWindowScale(const std::string& text, int& scale, std::string& error);
-
 // False with a one-line message when there is no display to open a window on.
 bool WindowAvailable(std::string& error);
 

@@ -236,10 +236,7 @@ TEST_F(ContentCompilerTest, RefusesEachBadSourceWithOneLineAndLeavesNoOutput) {
     const CompilerRun run = Compile();
     EXPECT_EQ(run.ExitCode, 1);
     const std::string where = SourcePath(c.File).string() + ":" + std::to_string(line) + ":";
-    EXPECT_EQ(run.Errors.rfind(where, 0), 0u) << run.Errors;
-    if (c.Column > 0) {
-      EXPECT_EQ(run.Errors.rfind(where + std::to_string(c.Column) + ": ", 0), 0u) << run.Errors;
-    }
+    EXPECT_EQ(run.Errors.rfind(where + std::to_string(c.Column) + ": ", 0), 0u) << run.Errors;
     EXPECT_NE(run.Errors.find(c.Problem), std::string::npos) << run.Errors;
     ASSERT_FALSE(run.Errors.empty());
     EXPECT_EQ(run.Errors.find('\n'), run.Errors.size() - 1) << "not one line: " << run.Errors;

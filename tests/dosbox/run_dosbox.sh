@@ -14,7 +14,8 @@
 #
 #   --args TEXT        the program's command line
 #   --stdout FILE      the program's output is redirected to a file on C: and copied here
-#   --helpers DIR      folder with SAVESCR.COM and IVTSAVE.COM (needed by the next three)
+#   --helpers DIR      folder with SAVESCR.COM, IVTSAVE.COM and WAITKEY.COM (needed by
+#                      --screen, --ivt-* and --video)
 #   --screen FILE      the text screen the program left: 4000 bytes of B800:0000, then
 #                      the cursor column and row of page 0
 #   --ivt-before FILE  the 1,024-byte interrupt vector table just before the program
@@ -76,9 +77,13 @@ fi
 for shot in "${shots[@]}"; do
   [[ "$shot" =~ ^[0-9]+:.+ ]] || die "--shot wants MS:FILE.png, not '$shot'"
 done
-if [[ -n "$screen_file$ivt_before$ivt_after" ]]; then
-  [[ -n "$helpers" ]] || die "--screen and --ivt-* need --helpers DIR"
-  for helper in SAVESCR.COM IVTSAVE.COM; do
+needed=()
+[[ -n "$screen_file" ]] && needed+=(SAVESCR.COM)
+[[ -n "$ivt_before$ivt_after" ]] && needed+=(IVTSAVE.COM)
+[[ -n "$video" ]] && needed+=(WAITKEY.COM)
+if [[ ${#needed[@]} -gt 0 ]]; then
+  [[ -n "$helpers" ]] || die "--screen, --ivt-* and --video need --helpers DIR"
+  for helper in "${needed[@]}"; do
     [[ -f "$helpers/$helper" ]] || die "no $helper in $helpers"
   done
 fi
@@ -99,14 +104,14 @@ name=$(basename "$exe" | tr '[:lower:]' '[:upper:]')
 prog=${name%.*}
 cp "$exe" "$drive/$name"
 rm -f "$drive/RC.TXT" "$drive/OUT.TXT" "$drive/SCREEN.BIN" "$drive/IVT0.BIN" "$drive/IVT1.BIN"
-[[ -n "$helpers" ]] && cp "$helpers/SAVESCR.COM" "$helpers/IVTSAVE.COM" "$drive/"
+for helper in "${needed[@]}"; do cp "$helpers/$helper" "$drive/"; done
 
 # RUN.BAT: with ECHO OFF nothing but the program writes to the screen, so the helper
 # that runs next finds the screen exactly as the program left it.
 {
   printf '@ECHO OFF\r\n'
   # With video the program waits until the capture runs, so the file holds all of it.
-  [[ -n "$video" ]] && printf 'PAUSE\r\n'
+  [[ -n "$video" ]] && printf 'WAITKEY\r\n'
   for line in "${before[@]}"; do printf '%s\r\n' "$line"; done
   [[ -n "$ivt_before" ]] && printf 'IVTSAVE IVT0.BIN\r\n'
   if [[ -n "$stdout_file" ]]; then printf '%s%s > OUT.TXT\r\n' "$prog" "$args"
@@ -217,18 +222,19 @@ find_window() {
   done
 }
 
-# Waits until the window title says the program itself is running; returns 1 when
-# DOSBox ended first.
-wait_for_program() {
+# Waits until the window title matches a pattern; returns 1 when DOSBox ended first.
+wait_for_title() {
   local title
   while :; do
     title=$(xdotool getwindowname "$window_id" 2>/dev/null || true)
-    [[ "$title" =~ Program:\ +$prog$ ]] && return 0
+    [[ "$title" =~ $1 ]] && return 0
     kill -0 "$dosbox_pid" 2>/dev/null || return 1
     timed_out && return 1
     sleep 0.01
   done
 }
+# The title names the program once DOSBox runs it.
+wait_for_program() { wait_for_title "Program: +$prog\$"; }
 
 grab() {
   if ! import -window "$window_id" "PNG24:$1" 2>>"$workdir/grab.log"; then
@@ -275,13 +281,18 @@ if [[ $need_x -eq 1 ]]; then
   # Without a window manager the window gets the keyboard only when told so.
   xdotool windowfocus --sync "$window_id" 2>/dev/null || xdotool windowfocus "$window_id" || true
   if [[ -n "$video" ]]; then
-    xdotool key ctrl+alt+F5
+    # A hotkey sent before DOSBox's key mapper is up is lost: send it again until a
+    # capture file appears (RUN.BAT's PAUSE keeps the program from starting meanwhile).
+    wait_for_title 'Program: +WAITKEY$' || true
+    sent=0
     until compgen -G "$workdir/capture/*.avi" >/dev/null; do
       kill -0 "$dosbox_pid" 2>/dev/null || break
       timed_out && die "the video capture did not start within ${timeout}s"
+      if (( sent % 50 == 0 )); then xdotool key ctrl+alt+F5; fi
+      sent=$((sent + 1))
       sleep 0.02
     done
-    xdotool key space   # ends the PAUSE in RUN.BAT
+    xdotool key space   # ends WAITKEY in RUN.BAT
   fi
   if wait_for_program; then
     start=$(now_ms)
@@ -312,9 +323,12 @@ if [[ -n "$video" ]]; then
   mkdir -p "$video"
   rm -f "$video"/frame_*.png "$video/segments.txt"
   first=0
-  # DOSBox names the files of one run in increasing order.
-  for avi in "$workdir"/capture/*.avi; do
-    [[ -f "$avi" ]] || { echo "run_dosbox.sh: no video was captured" >&2; break; }
+  # DOSBox names each file after the program running when it starts; its log gives
+  # their order.
+  avis=$(sed -n 's/^Capturing Video to //p' "$workdir/dosbox.log" | tr -d '\r')
+  [[ -n "$avis" ]] || echo "run_dosbox.sh: no video was captured" >&2
+  for avi in $avis; do
+    [[ -f "$avi" ]] || { echo "run_dosbox.sh: capture file $avi is missing" >&2; continue; }
     size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
       -of csv=s=x:p=0 "$avi" 2>/dev/null || true)
     ffmpeg -v error -nostdin -i "$avi" -fps_mode passthrough -start_number "$first" \

@@ -1,3 +1,7 @@
+#define private public
+#include "machine.h"
+#undef private
+#include <unicorn/unicorn.h>
 // The raster bars of the running BANDS.EXE: the sine path table, the colour table
 // built before each frame, the row pass into DAC entry 0 and what it puts on screen.
 #include <array>
@@ -377,17 +381,19 @@ TEST_F(RasterBarsTest, LoopKeepsOnePassPerRefresh) {
 
 }  // namespace
 namespace {
+void Where(pcsim::Machine& m, const char* what) {
+  uint16_t cs; uint32_t eip, efl;
+  uc_reg_read(m.uc_, UC_X86_REG_CS, &cs);
+  uc_reg_read(m.uc_, UC_X86_REG_EIP, &eip);
+  uc_reg_read(m.uc_, UC_X86_REG_EFLAGS, &efl);
+  std::cerr << what << " at " << std::hex << cs << ":" << eip << " fl " << efl << std::dec << "\n";
+}
 TEST_F(RasterBarsTest, DebugTmp) {
-  Boot();
-  auto r = M().RunFrames(1000);
-  std::cerr << "plain stop " << int(r) << " " << M().StopDescription() << " frames " << M().Frames() << "\n";
-  Boot();
-  RunTo("PlayRasterFrame");
-  r = M().RunFrames(1000);
-  std::cerr << "after runto stop " << int(r) << " " << M().StopDescription() << " frames " << M().Frames() << "\n";
-  Boot();
-  RunTo("PulseTitleColour");
-  r = M().RunFrames(1000);
-  std::cerr << "after runto pulse stop " << int(r) << " " << M().StopDescription() << " frames " << M().Frames() << "\n";
+    Boot();
+    RunTo("PlayRasterFrame");
+    pcsim::StopReason r = M().RunFrames(37);
+    Where(M(), "after frames");
+    r = M().RunUntil(Sym("PulseTitleColour"), 5);
+    std::cerr << " pulse stop " << int(r) << " " << M().StopDescription() << " frames " << M().Frames() << "\n";
 }
 }

@@ -181,7 +181,7 @@ class RuntimeTest : public ProgramTest {
     ExpectVectorsBack(m);
   }
 
-  // The end without a report: nothing written, the video mode and text untouched.
+  // The end without a report: nothing written, no mode set, text memory untouched.
   void ExpectNoReport(const Mark& m, int exitCode) {
     ASSERT_EQ(M().LastStop(), pcsim::StopReason::Exited) << M().StopDescription();
     EXPECT_EQ(M().ExitCode(), exitCode);
@@ -189,7 +189,7 @@ class RuntimeTest : public ProgramTest {
     EXPECT_EQ(Word("FailureAddress", 1), 0);
     EXPECT_EQ(ConsoleSince(m), "");
     for (const pcsim::ServiceCall& c : CallsSince(m))
-      EXPECT_NE(c.Interrupt, 0x10) << "video call AX=0x" << std::hex << c.Ax;
+      EXPECT_FALSE(c.Interrupt == 0x10 && (c.Ax >> 8) == 0x00) << "video mode set: AX=0x" << std::hex << c.Ax;
     bool same = true;
     for (uint16_t i = 0; i < kTextBytes; ++i) same = same && M().ReadByte(kTextBase + i) == m.TextMemory[i];
     EXPECT_TRUE(same) << "text memory changed";

@@ -115,8 +115,14 @@ TEST_F(ViewerScreen, WindowShowsTheFirst24BodyRowsAboveThePanelAtTopRow4) {
   int blind = 0;
   EXPECT_EQ(CheckTextLines(LastFrame(), 0, WindowLines, BodyRows(0, 24), 0, font, &blind), "");
   EXPECT_LT(blind, 20) << "too few scan lines could be told apart from the bars";
+  // One row or one scan line off is not the same picture.
+  EXPECT_NE(CheckTextLines(LastFrame(), 0, WindowLines, BodyRows(1, 24), 0, font), "");
+  EXPECT_NE(CheckTextLines(LastFrame(), 1, WindowLines - 1, BodyRows(0, 24), 0, font), "");
   // Panel rows 0-3 from line 337 to the end of the 28th row.
-  EXPECT_EQ(CheckTextLines(LastFrame(), 337, ShownLines - 337, Bytes("PanelImage", 640), 0, font), "");
+  const std::vector<uint8_t> panel = Bytes("PanelImage", 640);
+  EXPECT_EQ(CheckTextLines(LastFrame(), 337, ShownLines - 337, panel, 0, font), "");
+  EXPECT_NE(CheckTextLines(LastFrame(), 336, ShownLines - 336, panel, 0, font), "");
+  EXPECT_NE(CheckTextLines(LastFrame(), 338, ShownLines - 338, panel, 0, font), "");
 }
 
 TEST_F(ViewerScreen, WindowShowsTheLast24BodyRowsAtTopRow146) {
@@ -130,6 +136,7 @@ TEST_F(ViewerScreen, WindowShowsTheLast24BodyRowsAtTopRow146) {
   int blind = 0;
   EXPECT_EQ(CheckTextLines(LastFrame(), 0, WindowLines, BodyRows(142, 24), 0, font, &blind), "");
   EXPECT_LT(blind, 20);
+  EXPECT_NE(CheckTextLines(LastFrame(), 0, WindowLines, BodyRows(141, 24), 0, font), "");
   EXPECT_EQ(CheckTextLines(LastFrame(), 337, ShownLines - 337, Bytes("PanelImage", 640), 0, font), "");
 }
 

@@ -1,0 +1,68 @@
+// The break-key filter on interrupt 9 in front of the BIOS's keyboard handler, while
+// the viewer's own handler is not installed (the opening): the press bytes of
+// Ctrl+C, Ctrl+Break and Ctrl+Alt+Del and the Pause key's first byte never reach
+// the BIOS; every other byte does, so the BIOS keeps its shift state.
+#include <string>
+#include <vector>
+
+#include "runtime_test_support.h"
+
+namespace {
+
+using pcsim::StopReason;
+using ByteList = std::vector<uint8_t>;
+
+class BreakKeyTest : public runtime_test::RuntimeTest {};
+
+TEST_F(BreakKeyTest, OnlyTheBreakAndRebootPressBytesAreSwallowed) {
+  struct Case {
+    const char* Keys;
+    ByteList Sent, Reaching;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+C", {0x1D, 0x2E, 0xAE, 0x9D}, {0x1D, 0xAE, 0x9D}},
+      {"Ctrl+Break", {0x1D, 0x46, 0xC6, 0x9D}, {0x1D, 0xC6, 0x9D}},
+      {"Ctrl+Break, enhanced", {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}, {0x1D, 0xE0, 0xE0, 0xC6, 0x9D}},
+      {"Ctrl+Alt+Del", {0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D}, {0x1D, 0x38, 0xD3, 0xB8, 0x9D}},
+      {"Ctrl+Alt+grey Del", {0x1D, 0x38, 0xE0, 0x53, 0xE0, 0xD3, 0xB8, 0x9D},
+       {0x1D, 0x38, 0xE0, 0xE0, 0xD3, 0xB8, 0x9D}},
+      {"Ctrl+Shift+Alt+Del", {0x1D, 0x2A, 0x38, 0x53, 0xD3, 0xB8, 0xAA, 0x9D},
+       {0x1D, 0x2A, 0x38, 0xD3, 0xB8, 0xAA, 0x9D}},
+      {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {0x1D, 0x45, 0x9D, 0xC5}},
+      {"Alt+Del", {0x38, 0x53, 0xD3, 0xB8}, {0x38, 0x53, 0xD3, 0xB8}},
+      {"Ctrl+Del", {0x1D, 0x53, 0xD3, 0x9D}, {0x1D, 0x53, 0xD3, 0x9D}},
+      {"Ctrl+Alt+C", {0x1D, 0x38, 0x2E, 0xAE, 0xB8, 0x9D}, {0x1D, 0x38, 0x2E, 0xAE, 0xB8, 0x9D}},
+      {"Alt+Scroll Lock", {0x38, 0x46, 0xC6, 0xB8}, {0x38, 0x46, 0xC6, 0xB8}},
+      {"C, Scroll Lock, Del", {0x2E, 0xAE, 0x46, 0xC6, 0x53, 0xD3}, {0x2E, 0xAE, 0x46, 0xC6, 0x53, 0xD3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys);
+    Boot();
+    RunTo("WaitRetraces");  // the opening: the filter is on interrupt 9, nothing in front
+    ASSERT_EQ(M().VectorsNow()[0x09].Offset, Sym("BreakKeyFilter"));
+    const size_t before = M().BiosKeyBytes().size();
+    const size_t mark = M().PortTrace().size();
+    M().SendKeyBytes(c.Sent);
+    ASSERT_EQ(RunFrames(20), StopReason::FrameLimit) << M().StopDescription();
+    const ByteList& all = M().BiosKeyBytes();
+    EXPECT_EQ(ByteList(all.begin() + long(before), all.end()), c.Reaching);
+    for (const std::string& e : M().Events()) EXPECT_EQ(e.find("reboot"), std::string::npos) << e;
+
+    // Each swallowed byte is acknowledged by the filter itself: port 61h read, bit 7
+    // pulsed high then low, and an end of interrupt.
+    const size_t swallowed = c.Sent.size() - c.Reaching.size();
+    std::vector<pcsim::PortAccess> acks;
+    for (const pcsim::PortAccess& a : TraceSince(mark))
+      if (a.Port == 0x61 || (a.Port == 0x20 && a.IsOut)) acks.push_back(a);
+    ASSERT_EQ(acks.size(), 4 * swallowed);
+    for (size_t i = 0; i < acks.size(); i += 4) {
+      EXPECT_FALSE(acks[i].IsOut);
+      EXPECT_EQ(acks[i + 1].Value, acks[i].Value | 0x80);
+      EXPECT_EQ(acks[i + 2].Value, acks[i].Value & 0x7F);
+      EXPECT_EQ(acks[i + 3].Port, 0x20);
+      EXPECT_EQ(acks[i + 3].Value, 0x20);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Interrupt dispatch through the IVT, chaining to the BIOS, exceptions, and IRQ 1 from
+// the keyboard controller through the 8259.
+#include "machine_rig.h"
+
+namespace pcsim::test {
+namespace {
+
+constexpr uint16_t kDivideAt = 0x402, kDivideEnd = 0x404, kCount60 = 0x406, kSeen60 = 0x408,
+                   kAxAfter60 = 0x40A, kCount10 = 0x40C, kModeAx = 0x40E, kCount0 = 0x412,
+                   kDivideIp = 0x414;
+
+TEST(MachineInterrupts, SoftwareInterruptRunsTheHandlerInTheVectorAndReturns) {
+  ProgramRig rig("interrupts");
+  ASSERT_EQ(rig.m->RunFrames(10), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.m->ExitCode(), 7);
+  EXPECT_EQ(rig.Word(kCount60), 1);
+  EXPECT_EQ(rig.Word(kSeen60), 0x1234);
+  EXPECT_EQ(rig.Word(kAxAfter60), 0x5678);  // the handler's AX comes back through IRET
+}
+
+TEST(MachineInterrupts, HandlerChainsToTheBiosWithPushfAndFarCall) {
+  ProgramRig rig("interrupts");
+  ASSERT_EQ(rig.m->RunFrames(10), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Word(kCount10), 1);
+  EXPECT_EQ(rig.Word(kModeAx), 0x5003);  // 80 columns, mode 3: the BIOS answered
+  int videoCalls = 0;
+  for (const ServiceCall& c : rig.m->ServiceCalls())
+    if (c.Interrupt == 0x10 && c.Ax >> 8 == 0x0F) ++videoCalls;
+  EXPECT_EQ(videoCalls, 1);
+  // The program put the BIOS's vector back before it ended.
+  EXPECT_EQ(rig.m->VectorsAtExit()->at(0x10), rig.m->VectorsAtStart()[0x10]);
+  EXPECT_NE(rig.m->VectorsAtExit()->at(0x60), rig.m->VectorsAtStart()[0x60]);
+}
+
+struct DivideCase {
+  CpuClass Cpu;
+  bool ReportsTheInstruction;  // from the 286 on; an 8086 reports the next instruction
+};
+
+class MachineDivideError : public ::testing::TestWithParam<DivideCase> {};
+
+TEST_P(MachineDivideError, GoesThroughInterruptZero) {
+  ProgramRig rig("interrupts", MachineConfig{GetParam().Cpu});
+  ASSERT_EQ(rig.m->RunFrames(10), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Word(kCount0), 1);
+  uint16_t expected = GetParam().ReportsTheInstruction ? rig.Word(kDivideAt) : rig.Word(kDivideEnd);
+  EXPECT_EQ(rig.Word(kDivideIp), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, MachineDivideError,
+                         ::testing::Values(DivideCase{CpuClass::I8086, false},
+                                           DivideCase{CpuClass::I286, true},
+                                           DivideCase{CpuClass::I386, true},
+                                           DivideCase{CpuClass::I586, true}));
+
+TEST(MachineInterrupts, DivideErrorWithDosHandlerEndsTheProgram) {
+  // xor cx,cx; div cl; int 20h: DOS's own int 0 handler ends the program.
+  ProgramRig rig(std::vector<uint8_t>{0x31, 0xC9, 0xF6, 0xF1, 0xCD, 0x20});
+  ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.m->ConsoleBytes(), "\r\nDivide overflow\r\n");
+}
+
+// irq.asm's data block.
+constexpr uint16_t kMode = 0x400, kCount = 0x401, kCountBeforeSti = 0x402, kBytes = 0x404;
+
+struct IrqCase {
+  const char* Name;
+  uint8_t Mode;
+  int ExpectedCount;
+};
+
+class MachineKeyboardIrq : public ::testing::TestWithParam<IrqCase> {};
+
+TEST_P(MachineKeyboardIrq, DeliversOneBytePerInterruptOnlyWithInterruptsEnabled) {
+  ProgramRig rig("irq");
+  rig.SetByte(kMode, GetParam().Mode);
+  // The program is in its three retraces with IF clear: the byte waits in the controller.
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  rig.m->SendKeyBytes({0x1E, 0x9E, 0x30});
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  EXPECT_EQ(rig.Byte(kCount), 0);
+  ASSERT_EQ(rig.m->RunFrames(4), StopReason::FrameLimit) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Byte(kCountBeforeSti), 0);
+  ASSERT_EQ(rig.Byte(kCount), GetParam().ExpectedCount);
+  const uint8_t sent[] = {0x1E, 0x9E, 0x30};
+  for (int i = 0; i < GetParam().ExpectedCount; ++i) EXPECT_EQ(rig.Byte(uint16_t(kBytes + i)), sent[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MachineKeyboardIrq,
+    ::testing::Values(IrqCase{"WithEoi", 0, 3},      // each EOI lets the next byte in
+                      IrqCase{"WithoutEoi", 1, 1},   // IRQ 1 stays in service
+                      IrqCase{"Masked", 2, 0}),      // the 8259's mask holds it back
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MachineInterrupts, HltWithInterruptsDisabledIsAFault) {
+  ProgramRig rig(std::vector<uint8_t>{0xFA, 0xF4});  // cli; hlt
+  ASSERT_EQ(rig.m->RunFrames(5), StopReason::Fault);
+  EXPECT_NE(rig.m->FaultReport().find("HLT"), std::string::npos) << rig.m->FaultReport();
+}
+
+}  // namespace
+}  // namespace pcsim::test
