@@ -1,7 +1,10 @@
-# make run   - build everything and run the viewer
+# make run   - build everything and show the viewer: in pcsim's window on a desktop,
+#              as a headless tour (video + PNG stills) without a display,
+#              in DOSBox with `make run DOSBOX=1`
 # make test  - build everything and run every test
 BUILD ?= build
 JOBS ?= $(shell nproc)
+DOSBOX ?= 0
 
 .PHONY: run test build deps
 
@@ -13,7 +16,7 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@scripts/run-viewer.sh $(BUILD)
+	@DOSBOX=$(DOSBOX) scripts/run-viewer.sh $(BUILD)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -192,9 +192,10 @@ void Machine::DosContinuation(uint16_t stubOffset) {
     PendingBreak b = *break_;
     break_.reset();
     if (r.Sp() == uint16_t(b.Sp - 2)) {
-      // RETF left the flags word: CF set asks DOS to end the program.
-      uint16_t flags = Pop16();
-      if (flags & kCf) {
+      // RETF left the flags word on the stack; the handler's own CF set asks DOS to
+      // end the program.
+      Pop16();
+      if (r.Eflags & kCf) {
         CaptureExitVectors();
         Terminate(0, "Ctrl-C");
         return;

@@ -450,7 +450,7 @@ void Machine::OnBlock(uint64_t address, uint32_t size) {
       uc_emu_stop(uc_);
     }
   }
-  if (breakNow_ || stop_ != StopReason::None) uc_emu_stop(uc_);
+  if (breakNow_) uc_emu_stop(uc_);
 }
 
 void Machine::OnCodeGuard(uint64_t address) {
@@ -462,7 +462,14 @@ void Machine::OnCodeGuard(uint64_t address) {
   uint8_t bytes[8];
   for (int i = 0; i < 8; ++i) bytes[i] = ReadByte(uint32_t(address) + i);
   if (std::optional<std::string> missing = MissingInstruction(config_.Cpu, bytes, 8)) {
-    Fault("the " + std::string(CpuClassName(config_.Cpu)) + " has no " + *missing);
+    // Inside a code hook unicorn's EIP is not yet the instruction's offset, so the
+    // address comes from the hook itself.
+    uint16_t cs;
+    uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+    if (stop_ == StopReason::Fault) return;
+    faultReport_ = "simulator fault: the " + std::string(CpuClassName(config_.Cpu)) + " has no " +
+                   *missing + " at " + DescribeAddress(cs, uint32_t(address - uint32_t(cs) * 16) & 0xFFFF);
+    Stop(StopReason::Fault, faultReport_);
     return;
   }
   size_t i = 0;
@@ -519,6 +526,7 @@ uint32_t Machine::OnPortIn(uint16_t port, int size) {
     last3da_ = uint8_t(value);
   }
   now_ += kIoNs;
+  if (stop_ == StopReason::FrameLimit) uc_emu_stop(uc_);  // see OnFrame
   return value;
 }
 
@@ -526,6 +534,7 @@ void Machine::OnPortOut(uint16_t port, int size, uint32_t value) {
   for (int i = 0; i < size; ++i) DeviceOut(uint16_t(port + i), uint8_t(value >> (8 * i)));
   Record(port, size * 8, true, uint16_t(value));
   now_ += kIoNs;
+  if (stop_ == StopReason::FrameLimit) uc_emu_stop(uc_);  // see OnFrame
 }
 
 void Machine::Record(uint16_t port, int width, bool isOut, uint16_t value) {
@@ -557,9 +566,9 @@ void Machine::OnFrame(uint64_t frame, const Image& picture) {
   for (FrameObserver& o : frameObservers_) o(frame, picture);
   AdvanceScript(frame);
   if (frameLimit_ && frame >= frameLimit_ && stop_ == StopReason::None) {
-    // A frame mostly starts inside a port hook, where unicorn's EIP is still the start
-    // of the block: stopping there would run part of the block again on resuming. The
-    // next block start stops instead (OnBlock), where EIP is exact.
+    // Only a stop requested inside a port hook leaves EIP exact: one requested in a block
+    // hook lets the block run on to its next port access and then reports the block's
+    // start, so resuming would run part of it twice. The next port access stops.
     stop_ = StopReason::FrameLimit;
     stopDescription_ = "frame limit reached";
   }

@@ -10,6 +10,7 @@
 
 #include "machine.h"
 #include "pcsim_options.h"
+#include "profile.h"
 #include "vga_video.h"
 #ifdef PCSIM_HAVE_WINDOW
 #include "window.h"
@@ -86,8 +87,10 @@ int Run(const PcsimOptions& o) {
   m.SetTraceEnabled(!o.TraceOut.empty());
   std::string error;
   if (!m.LoadProgram(o.Program, "", error)) return Usage(error);
-  bool needSymbols = !o.Watches.empty() || o.Call.has_value();
+  bool needSymbols = !o.Watches.empty() || o.Call.has_value() || !o.ProfileOut.empty();
   if (!m.LoadSymbols(o.Symbols, error) && needSymbols) return Usage(error);
+  InstructionProfile profile;
+  if (!o.ProfileOut.empty() && !profile.Attach(m, error)) return Usage("--profile: " + error);
 
   // Everything named on the command line is resolved before the first instruction.
   struct ResolvedWatch {
@@ -192,6 +195,14 @@ int Run(const PcsimOptions& o) {
   } else {
     why = m.RunFrames(remaining());
   }
+  if (video.IsOpen() && m.Finished()) {
+    // The video ends on the program's last screen, held for a second: the beam goes on
+    // drawing what the program left in video memory.
+    Vga& vga = m.Video();
+    vga.SetFrameSink([&](uint64_t, const Image& picture) { video.Add(picture); });
+    const uint64_t end = vga.FramesStarted() + 70;
+    for (SimTime t = m.Now(); vga.FramesStarted() < end;) vga.AdvanceTo(t = vga.NextStatusChange(t));
+  }
   if (video.IsOpen() && !video.Close(error) && outputError.empty()) outputError = error;
 
   // Outputs of the run, whatever ended it.
@@ -201,6 +212,7 @@ int Run(const PcsimOptions& o) {
     WriteFile(o.TextOut, text);
   }
   if (!o.ConsoleOut.empty()) WriteFile(o.ConsoleOut, m.ConsoleBytes());
+  if (!o.ProfileOut.empty()) WriteFile(o.ProfileOut, profile.Table());
   if (!o.IvtOut.empty()) {
     VectorTable atExit = m.VectorsAtExit() ? *m.VectorsAtExit() : m.VectorsNow();
     std::string text;

@@ -50,6 +50,7 @@ std::string PcsimUsage() {
          "  --console-out FILE     the bytes written through DOS\n"
          "  --ivt-out FILE         the interrupt vectors at start and at exit\n"
          "  --trace FILE           every port access\n"
+         "  --profile FILE         instructions per function, frame and raster row (slow)\n"
          "  --watch SYMBOL[:BYTES] a program variable at every frame (repeatable)\n"
          "  --watch-out FILE       where the watched values go, one CSV row a frame\n"
          "  --cpu 8086|286|386|486|586\n"
@@ -156,6 +157,8 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       if (!value(o.IvtOut)) return false;
     } else if (a == "--trace") {
       if (!value(o.TraceOut)) return false;
+    } else if (a == "--profile") {
+      if (!value(o.ProfileOut)) return false;
     } else if (a == "--watch-out") {
       if (!value(o.WatchOut)) return false;
     } else if (a == "--watch") {

@@ -36,6 +36,7 @@ struct PcsimOptions {
   std::string RecordDir;
   std::optional<uint64_t> Frames;
   std::string TextOut, ConsoleOut, IvtOut, TraceOut, WatchOut;
+  std::string ProfileOut;  // --profile FILE: instruction profile (sim/profile.h)
   std::vector<Watch> Watches;
   MachineConfig Machine;
   std::optional<FunctionCall> Call;

@@ -133,6 +133,7 @@ class Vga {
   void BeginFrameImage();
   void RenderLine(int line);
   void FillRow(int line, const uint8_t* rgb);
+  void RefreshCellTables();
 
   // Video memory.
   std::vector<uint8_t> text_;
@@ -187,8 +188,14 @@ class Vga {
   Image frame_;
   std::vector<uint8_t> rowDrawn_;  // per image row: drawn in this frame
   bool coloursDirty_ = true;
-  // The 16 attribute colours as 8 repeated RGB triples (24 bytes), for 8-pixel writes.
-  alignas(8) std::array<std::array<uint8_t, 24>, 16> colourRun_{};
+  // The 16 attribute colours, each as 8 repeated RGB triples (24 bytes in three words),
+  // for 8-pixel writes.
+  std::array<std::array<uint64_t, 3>, 16> colourRun_{};
+  // Per attribute byte: the colours a cell shows (blink and bright backgrounds applied);
+  // per glyph: whether the ninth column repeats the eighth. Rebuilt when the mode
+  // control register or the blink phase changes.
+  std::array<uint8_t, 256> cellFg_{}, cellBg_{}, ninthRepeats_{};
+  int cellTablesKey_ = -1;  // mode control and blink phase the tables were built for
   std::array<uint8_t, 3> overscanRgb_{};
   std::vector<uint8_t> lineBuffer_;
 };

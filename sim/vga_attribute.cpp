@@ -58,7 +58,9 @@ void Vga::RefreshColours() {
     entry |= (select & 0x0C) << 4;
     uint8_t rgb[3];
     rgb8(entry, rgb);
-    for (int k = 0; k < 8; ++k) std::memcpy(&colourRun_[i][k * 3], rgb, 3);
+    uint8_t run[24];
+    for (int k = 0; k < 8; ++k) std::memcpy(&run[k * 3], rgb, 3);
+    std::memcpy(colourRun_[i].data(), run, sizeof run);
   }
   rgb8(attr_[0x11], overscanRgb_.data());
   coloursDirty_ = false;

@@ -9,35 +9,24 @@ namespace {
 
 constexpr int FrameHeight = 400;
 
-// Each glyph row byte spread to 24 bytes: 0xFF for the three bytes of a set pixel.
+// Each glyph row byte spread to 24 bytes (three words): 0xFF for the three bytes of a
+// set pixel.
 struct PixelMasks {
-  alignas(8) uint8_t Bytes[256][24];
+  uint64_t Words[256][3];
   PixelMasks() {
     for (int v = 0; v < 256; ++v) {
+      uint8_t bytes[24];
       for (int px = 0; px < 8; ++px) {
         const uint8_t m = (v & (0x80 >> px)) ? 0xFF : 0x00;
-        Bytes[v][px * 3] = Bytes[v][px * 3 + 1] = Bytes[v][px * 3 + 2] = m;
+        bytes[px * 3] = bytes[px * 3 + 1] = bytes[px * 3 + 2] = m;
       }
+      std::memcpy(Words[v], bytes, sizeof bytes);
     }
   }
 };
 const PixelMasks Masks;
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 inline void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-
-// Eight pixels: the foreground run where the mask is set, the background run elsewhere.
-inline void Put8(uint8_t* out, const uint8_t* mask, const uint8_t* fg, const uint8_t* bg) {
-  for (int k = 0; k < 24; k += 8) {
-    const uint64_t m = Load64(mask + k);
-    Store64(out + k, (Load64(fg + k) & m) | (Load64(bg + k) & ~m));
-  }
-}
 
 }  // namespace
 
@@ -69,13 +58,35 @@ void Vga::FillRow(int line, const uint8_t* rgb) {
   for (int x = 0; x < frame_.Width; ++x) std::memcpy(row + x * 3, rgb, 3);
 }
 
+void Vga::RefreshCellTables() {
+  const uint8_t mode = attr_[0x10];
+  const bool blink = mode & 0x08;
+  const bool blinkShown = ((framesStarted_ >> 4) & 1) == 0;  // 16 frames on, 16 off
+  const int key = mode | (blinkShown ? 0x100 : 0);
+  if (key == cellTablesKey_) return;
+  cellTablesKey_ = key;
+  for (int a = 0; a < 256; ++a) {
+    int fg = a & 0x0F, bg = a >> 4;
+    if (blink) {
+      // Bit 7 blinks the character instead of brightening the background.
+      bg &= 7;
+      if ((a & 0x80) && !blinkShown) fg = bg;
+    }
+    cellFg_[a] = static_cast<uint8_t>(fg);
+    cellBg_[a] = static_cast<uint8_t>(bg);
+    // With line graphics on, the ninth column repeats the eighth for codes 0xC0-0xDF.
+    ninthRepeats_[a] = (mode & 0x04) && a >= 0xC0 && a <= 0xDF;
+  }
+}
+
 void Vga::RenderLine(int line) {
   if (line == 0) {
     rowAddress_ = latchedStart_;
-    rowScan_ = 0;
+    rowScan_ = crtc_[0x08] & 0x1F;  // preset row scan
   }
   if (line < frame_.Height) {
     if (coloursDirty_) RefreshColours();
+    RefreshCellTables();
     rowDrawn_[line] = 1;
     const bool screenOn = (attrIndex_ & 0x20) && !(seq_[0x01] & 0x20);
     if (!screenOn) {
@@ -91,45 +102,50 @@ void Vga::RenderLine(int line) {
       const int cells = direct ? chars : chars + 1;
       const size_t cellBytes = static_cast<size_t>(dpc) * 3;
       uint8_t* row = &frame_.Rgb[static_cast<size_t>(line) * frame_.Width * 3];
-      if (!direct) lineBuffer_.resize(cells * cellBytes);
+      // The last cell's ninth-column word reaches 5 bytes past the cell: the next cell
+      // covers them, and the line buffer has room for the last one.
+      if (!direct) lineBuffer_.resize(cells * cellBytes + 8);
       uint8_t* out = direct ? row : lineBuffer_.data();
 
-      const uint8_t mode = attr_[0x10];
-      const bool blink = mode & 0x08;
-      const bool blinkShown = ((framesStarted_ >> 4) & 1) == 0;  // 16 frames on, 16 off
-      const bool lineGraphics = mode & 0x04;
       // Character map select: attribute bit 3 picks map A (set) or map B (clear).
       const uint8_t cms = seq_[0x03];
-      const uint8_t* mapA = &fontPlane_[FontBlockOffset(((cms >> 2) & 3) | ((cms >> 5) & 1) << 2)];
-      const uint8_t* mapB = &fontPlane_[FontBlockOffset((cms & 3) | ((cms >> 4) & 1) << 2)];
       const int scan = rowScan_ & 31;
+      const uint8_t* maps[2] = {
+          &fontPlane_[FontBlockOffset((cms & 3) | ((cms >> 4) & 1) << 2) + scan],
+          &fontPlane_[FontBlockOffset(((cms >> 2) & 3) | ((cms >> 5) & 1) << 2) + scan]};
       const int cursorStart = crtc_[0x0A] & 0x1F, cursorEnd = crtc_[0x0B] & 0x1F;
       const bool cursorRow = !(crtc_[0x0A] & 0x20) && cursorStart <= cursorEnd &&
                              rowScan_ >= cursorStart && rowScan_ <= cursorEnd &&
                              ((framesStarted_ >> 3) & 1) == 0;  // 8 frames on, 8 off
-      const uint32_t cursor = CursorAddress() & 0x3FFF;
+      const uint32_t cursor = cursorRow ? CursorAddress() & 0x3FFF : 0xFFFFFFFF;
       const uint8_t* mem = text_.data();
+      const auto* runs = colourRun_.data();
 
       for (int c = 0; c < cells; ++c) {
         const uint32_t addr = (rowAddress_ + c) & 0x3FFF;  // 16 K cells in the window
         const uint8_t glyph = mem[addr * 2];
         const uint8_t a = mem[addr * 2 + 1];
-        int fg = a & 0x0F, bg = a >> 4;
-        if (blink) {
-          bg &= 7;
-          if ((a & 0x80) && !blinkShown) fg = bg;
-        }
-        uint8_t bits = ((a & 0x08) ? mapA : mapB)[glyph * 32 + scan];
-        const bool cursorHere = cursorRow && addr == cursor;
-        if (cursorHere) {
-          bits = 0xFF;  // the cursor fills its rows in the cell's own foreground colour
+        int fg = cellFg_[a], bg = cellBg_[a];
+        uint8_t bits = maps[(a >> 3) & 1][glyph * 32];
+        bool ninthFg = ninthRepeats_[glyph] & bits;
+        if (addr == cursor) {
+          // The cursor fills its rows, ninth column included, in the cell's own foreground.
+          bits = 0xFF;
           fg = a & 0x0F;
+          ninthFg = true;
         }
-        Put8(out, Masks.Bytes[bits], colourRun_[fg].data(), colourRun_[bg].data());
+        const uint64_t* m = Masks.Words[bits];
+        const uint64_t* f = runs[fg].data();
+        const uint64_t* b = runs[bg].data();
+        Store64(out, b[0] ^ ((f[0] ^ b[0]) & m[0]));
+        Store64(out + 8, b[1] ^ ((f[1] ^ b[1]) & m[1]));
+        Store64(out + 16, b[2] ^ ((f[2] ^ b[2]) & m[2]));
         if (dpc == 9) {
-          // The ninth column repeats the eighth for the line-drawing codes, else background.
-          const bool extend = (lineGraphics && glyph >= 0xC0 && glyph <= 0xDF) || cursorHere;
-          std::memcpy(out + 24, colourRun_[extend && (bits & 1) ? fg : bg].data(), 3);
+          if (direct && c == cells - 1) {
+            std::memcpy(out + 24, ninthFg ? f : b, 3);
+          } else {
+            Store64(out + 24, ninthFg ? f[0] : b[0]);
+          }
         }
         out += cellBytes;
       }

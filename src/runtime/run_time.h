@@ -36,9 +36,12 @@ extern uint8_t ProcessorClass;      // 0 8086, 1 286, 2 386, 3 486, 4 later
 extern uint16_t PspSegment;
 }
 
-// A procedure of the viewer's main code takes its frame only after this check,
-// with bytes at least the frame the compiler gives it: the build compares each
-// STACK_CHECK(N) with the function's stack usage and fails when N is smaller.
+// The first statement of every procedure of the viewer's main code (not of
+// interrupt handlers or the fades): STACK_CHECK(N), N a number literal of at
+// least the bytes the compiler gives the function. Before the link the build
+// holds each N against the function's -fstack-usage figure and stops with
+// "file:line: STACK_CHECK(N) in F claims fewer bytes than its frame of M" when
+// N is smaller (runtime/stack_claims.cmake).
 #define STACK_CHECK(bytes) CheckStackSpace(bytes)
 
 // A C++ console device: writes a run of characters; it never fails.

@@ -382,18 +382,29 @@ TEST_F(RasterBarsTest, LoopKeepsOnePassPerRefresh) {
 }  // namespace
 namespace {
 void Where(pcsim::Machine& m, const char* what) {
-  uint16_t cs; uint32_t eip, efl;
+  uint16_t cs; uint32_t eip, efl, esp;
   uc_reg_read(m.uc_, UC_X86_REG_CS, &cs);
   uc_reg_read(m.uc_, UC_X86_REG_EIP, &eip);
   uc_reg_read(m.uc_, UC_X86_REG_EFLAGS, &efl);
-  std::cerr << what << " at " << std::hex << cs << ":" << eip << " fl " << efl << std::dec << "\n";
+  uc_reg_read(m.uc_, UC_X86_REG_ESP, &esp);
+  std::cerr << what << " at " << std::hex << cs << ":" << eip << " fl " << efl << " esp " << esp << std::dec << "\n";
+}
+std::vector<std::string> lastIns;
+void CodeHook(uc_engine* uc, uint64_t addr, uint32_t, void*) {
+  uint32_t efl, esp; uc_reg_read(uc, UC_X86_REG_EFLAGS, &efl); uc_reg_read(uc, UC_X86_REG_ESP, &esp);
+  char buf[80]; snprintf(buf, sizeof buf, "%05lx fl %x esp %x", (unsigned long)addr, efl, esp);
+  lastIns.push_back(buf); if (lastIns.size() > 400000) lastIns.erase(lastIns.begin());
 }
 TEST_F(RasterBarsTest, DebugTmp) {
     Boot();
     RunTo("PlayRasterFrame");
+    Where(M(), "at raster");
     pcsim::StopReason r = M().RunFrames(37);
     Where(M(), "after frames");
+    for (auto& l : lastIns) std::cerr << l << "\n";
+    lastIns.clear();
     r = M().RunUntil(Sym("PulseTitleColour"), 5);
     std::cerr << " pulse stop " << int(r) << " " << M().StopDescription() << " frames " << M().Frames() << "\n";
+    for (auto& l : lastIns) std::cerr << l << "\n";
 }
 }

@@ -34,8 +34,12 @@ class StartUpTest : public runtime_test::RuntimeTest {
     EXPECT_EQ(Word("FailureAddress", 1), 0);
     for (const pcsim::PortAccess& a : TraceSince(m.Trace))
       EXPECT_FALSE(a.IsOut) << "port 0x" << std::hex << a.Port << " written";
-    for (const ServiceCall& c : CallsSince(m))
+    std::string direct;
+    for (const ServiceCall& c : CallsSince(m)) {
       EXPECT_TRUE(c.Interrupt != 0x10 || c.Ax == 0x1A00) << "video call AX=0x" << std::hex << c.Ax;
+      if (c.Interrupt == 0x21 && (c.Ax >> 8) == 0x06) direct += char(c.Dx & 0xFF);
+    }
+    EXPECT_EQ(direct, message) << "one direct console output call per character";
     ExpectVectorsBack(m);
   }
 

@@ -27,6 +27,26 @@ class StreamTest : public runtime_test::RuntimeTest {
   }
   void LineEnd(const std::string& stream) { CallFunction("WriteStreamLineEnd", {Sym(stream)}); }
 
+  // A DOS in front of the machine's own that answers every write with one byte fewer
+  // written than asked, as on a full disk, and passes every other call on.
+  void TakeOneByteLessOnWrites() {
+    const uint32_t at = 0x7000;  // 0700:0000, free memory below the program
+    const pcsim::FarPointer dos = M().VectorsNow()[0x21];
+    const std::vector<uint8_t> handler = {
+        0x80, 0xFC, 0x40,  // cmpb $0x40, %ah
+        0x75, 0x08,        // jne chain
+        0x89, 0xC8,        // movw %cx, %ax
+        0x48,              // decw %ax
+        0xF8,              // clc
+        0xFB,              // sti
+        0xCA, 0x02, 0x00,  // lret $2: the flags as they are now
+        0xEA, uint8_t(dos.Offset), uint8_t(dos.Offset >> 8),  // chain: ljmp to DOS
+        uint8_t(dos.Segment), uint8_t(dos.Segment >> 8)};
+    for (size_t i = 0; i < handler.size(); ++i) M().WriteByte(at + uint32_t(i), handler[i]);
+    M().WriteWord(0x21 * 4, 0x0000);
+    M().WriteWord(0x21 * 4 + 2, 0x0700);
+  }
+
   // The byte counts of the DOS writes since the mark, all on handle 1.
   std::vector<uint16_t> DosWrites(const Mark& m) {
     std::vector<uint16_t> counts;
@@ -166,7 +186,8 @@ TEST_F(StreamTest, MisusedStreamsLeaveTheirErrorNumbers) {
     uint16_t Number;
   };
   for (Case c : {Case{"write to the input stream", 105}, Case{"read the output stream", 104},
-                 Case{"open a record never set up", 102}, Case{"write to a handle DOS lacks", 6}}) {
+                 Case{"open a record never set up", 102}, Case{"write to a handle DOS lacks", 6},
+                 Case{"a write DOS takes short", 101}}) {
     SCOPED_TRACE(c.What);
     StartUp();
     if (c.Number == 105) {
@@ -177,6 +198,10 @@ TEST_F(StreamTest, MisusedStreamsLeaveTheirErrorNumbers) {
       SetBytes("StandardOutput", {0, 0});
       CallFunction("ReopenStandardStreams", {Sym("ScreenConsole")});
       EXPECT_EQ(Word("StandardInput"), kStreamInput) << "the other stream opens as before";
+    } else if (c.Number == 101) {
+      TakeOneByteLessOnWrites();
+      Write("StandardOutput", "full disk");
+      LineEnd("StandardOutput");
     } else {
       PokeWord(uint16_t(Sym("StandardOutput") + kHandleField), 9);
       Write("StandardOutput", "x");

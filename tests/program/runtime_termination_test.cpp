@@ -38,23 +38,35 @@ TEST_F(TerminationTest, RaiseFatalErrorReportsItsCallersReturnAddress) {
   }
 }
 
-// A divide error is reported at the divide instruction itself (a 486 restarts it).
+// A divide error is reported at the divide instruction itself (a 486 restarts it),
+// also when the stack and the data segment are not the program's.
 TEST_F(TerminationTest, DivideErrorIsReportedAsTwoHundredAtTheDivide) {
-  StartUp();
-  Code code(FreeArea());
-  code.Raw({0xB8, 0x34, 0x12});  // movw $0x1234, %ax
-  code.Raw({0x31, 0xD2});        // xorw %dx, %dx
-  code.Raw({0x31, 0xDB});        // xorw %bx, %bx
-  uint16_t divide = code.Here();
-  code.Raw({0xF7, 0xF3});  // divw %bx
-  code.RetNear32();
-  Mark m = Take();
-  ASSERT_EQ(RunCode(code), StopReason::Exited) << M().StopDescription();
-  ExpectReport(m, 200, 0x0000, divide);
+  for (bool foreignSegments : {false, true}) {
+    SCOPED_TRACE(foreignSegments ? "SS and DS elsewhere" : "the program's own stack");
+    StartUp();
+    Code code(FreeArea());
+    if (foreignSegments) {
+      code.Raw({0xB8, 0x00, 0x07});  // movw $0x0700, %ax
+      code.Raw({0x8E, 0xD0});        // movw %ax, %ss
+      code.Raw({0xBC, 0x00, 0x02});  // movw $0x0200, %sp
+      code.Raw({0xB8, 0x00, 0x08});  // movw $0x0800, %ax
+      code.Raw({0x8E, 0xD8});        // movw %ax, %ds: neither the stack's nor the program's
+    }
+    code.Raw({0xB8, 0x34, 0x12});  // movw $0x1234, %ax
+    code.Raw({0x31, 0xD2});        // xorw %dx, %dx
+    code.Raw({0x31, 0xDB});        // xorw %bx, %bx
+    uint16_t divide = code.Here();
+    code.Raw({0xF7, 0xF3});  // divw %bx
+    code.RetNear32();
+    Mark m = Take();
+    ASSERT_EQ(RunCode(code), StopReason::Exited) << M().StopDescription();
+    ExpectReport(m, 200, 0x0000, divide);
+  }
 }
 
-// Interrupt 3Fh: the far address under the interrupt's frame, its segment counted
-// from the load image in 16 bits, so a segment below the image wraps around.
+// Interrupt 3Fh: the far address under the interrupt's frame (here on a stack outside
+// the program), its segment counted from the load image in 16 bits, so a segment
+// below the image wraps around.
 TEST_F(TerminationTest, OverlayInterruptReportsTheFarAddressUnderItsFrame) {
   struct Case {
     int32_t SegmentFromImage;  // the pushed segment, relative to the load image
@@ -65,6 +77,9 @@ TEST_F(TerminationTest, OverlayInterruptReportsTheFarAddressUnderItsFrame) {
     StartUp();
     uint16_t pushed = uint16_t(M().ProgramSegment() + c.SegmentFromImage);
     Code code(FreeArea());
+    code.Raw({0xB8, 0x00, 0x07});  // movw $0x0700, %ax: a stack outside the program
+    code.Raw({0x8E, 0xD0});        // movw %ax, %ss
+    code.Raw({0xBC, 0x00, 0x02});  // movw $0x0200, %sp
     code.PushWord(pushed).PushWord(c.Offset).Int(0x3F);
     Mark m = Take();
     ASSERT_EQ(RunCode(code), StopReason::Exited) << M().StopDescription();
@@ -165,6 +180,25 @@ TEST_F(TerminationTest, StackOverflowInAViewerProcedureStopsAtItsEntryCheck) {
     for (const pcsim::PortAccess& a : TraceSince(m.Trace))
       EXPECT_FALSE(a.IsOut) << "port 0x" << std::hex << a.Port << " written";
   }
+}
+
+// The termination closes the streams on a stack of its own: a line still waiting for
+// the screen console, whose C++ device checks its stack too, goes out without a
+// second overflow, and the program ends once with the first error.
+TEST_F(TerminationTest, StackOverflowWithALineWaitingForTheScreenConsoleEndsOnce) {
+  Boot();
+  RunTo("ClearTextScreen");  // the streams are on the screen console now
+  const uint16_t text = FreeArea(0x400);
+  PlaceText(text, "waiting");
+  CallFunction("WriteStreamText", {Sym("StandardOutput"), text, 7});
+  ASSERT_NE(Word("StandardOutput", 2), 0) << "the line waits in the buffer";
+  const uint16_t after = ReturnAfterCall("SetDisplayStart", "CheckStackSpace");
+  ASSERT_NE(after, 0);
+  Code code(FreeArea());
+  code.MovEsp(uint32_t(Sym("DataEnd")) + 0x210).PushDword(0).CallNear32(Sym("SetDisplayStart"));
+  Mark m = Take();
+  ASSERT_EQ(RunCode(code), StopReason::Exited) << M().StopDescription();
+  ExpectReport(m, 202, 0x0000, after);
 }
 
 // Exit procedures run before the streams close, each after ExitHandler and

@@ -166,14 +166,15 @@ TEST_F(ViewerKeys, TwinsHeldTogetherShareOneEntry) {
   EXPECT_EQ(frames_[4].KeysHeld, 1);
   EXPECT_EQ(frames_[9].KeysHeld, 1) << "the same entry counted twice";
   EXPECT_EQ(frames_[14].KeysHeld, 0) << "the first release clears the shared entry";
-  EXPECT_EQ(TopRows(11, 20), Repeat(frames_[11].TopRow, 9)) << "keypad 2 still down, but no scroll";
+  EXPECT_EQ(TopRows(0, 11), Join({4}, Range(5, 14)));
+  EXPECT_EQ(TopRows(11, 20), Repeat(14, 9)) << "keypad 2 still down, but no scroll";
   EXPECT_EQ(frames_[19].KeysHeld, 0);
   EXPECT_EQ(KeyDown(Down), 0);
 }
 
 TEST_F(ViewerKeys, WithTwoKeysHeldTheLastPressOrRepeatSetsTheDirection) {
-  // Down from frame 0; Up pressed as well at 30; Down repeats at 40.
-  PlayWhileRunning("byte 0x50; wait 30; byte 0x48; wait 10; byte 0x50; wait 10", 50);
+  // Down from frame 0; Up pressed as well at 30; Down repeats at 40; Up released at 50.
+  PlayWhileRunning("byte 0x50; wait 30; byte 0x48; wait 10; byte 0x50; wait 10; byte 0xC8; wait 10", 60);
   EXPECT_EQ(TopRows(0, 31), Join({4}, Range(5, 34)));
   EXPECT_EQ(TopRows(31, 41), Range(33, 24)) << "Up pressed later wins";
   EXPECT_EQ(frames_[35].KeysHeld, 2);
@@ -181,6 +182,11 @@ TEST_F(ViewerKeys, WithTwoKeysHeldTheLastPressOrRepeatSetsTheDirection) {
   EXPECT_EQ(TopRows(41, 50), Range(25, 33)) << "the repeat of Down wins again";
   EXPECT_EQ(frames_[45].KeysHeld, 2);
   EXPECT_EQ(frames_[45].LastMakeCode, Down);
+  // A release leaves the last press as it was: on down.
+  EXPECT_EQ(TopRows(50, 60), Range(34, 43));
+  EXPECT_EQ(frames_[55].KeysHeld, 1);
+  EXPECT_EQ(frames_[55].LastMakeCode, Down);
+  EXPECT_EQ(frames_[55].LastScanByte, Up | 0x80);
 }
 
 TEST_F(ViewerKeys, AnotherKeyWhileDownIsHeldStopsTheScrollUntilDownRepeats) {
@@ -191,7 +197,7 @@ TEST_F(ViewerKeys, AnotherKeyWhileDownIsHeldStopsTheScrollUntilDownRepeats) {
   EXPECT_EQ(frames_[23].KeysHeld, 1);
   EXPECT_EQ(frames_[23].LastMakeCode, A);
   EXPECT_EQ(TopRows(21, 51), Repeat(24, 30)) << "Down still held, but it was not the last press";
-  EXPECT_TRUE(StartRowsWritten(21, 51).empty());
+  EXPECT_TRUE(StartRowsWritten(21, 50).empty());
   EXPECT_EQ(TopRows(51, 60), Range(25, 33));
 }
 
@@ -296,6 +302,35 @@ TEST_F(ViewerKeys, TheHandlerReadsTheDataPortOnceAndSendsOneEndOfInterruptPerByt
   }
   EXPECT_EQ(dataReads, bytes.size());
   ExpectNothingPassedOn();
+}
+
+// How many times DAC entry 3 (the title pulse) was written before the first raster
+// pass and between each pass and the next. A pass is 350 writes of entry 0.
+std::vector<int> PulsesBetweenPasses(const std::vector<pcsim::PortAccess>& trace) {
+  std::vector<int> counts;
+  int entry0Writes = 0;
+  int pulses = 0;
+  for (const pcsim::PortAccess& a : trace) {
+    if (!a.IsOut || a.Port != 0x3C8) continue;
+    if (a.Value == 0 && entry0Writes++ % 350 == 0) {
+      counts.push_back(pulses);
+      pulses = 0;
+    } else if (a.Value == 3) {
+      ++pulses;
+    }
+  }
+  return counts;
+}
+
+TEST_F(ViewerKeys, ThePulseRunsTwiceInTheFrameScrollingStartsAndNotInTheFrameItEnds) {
+  PlayWhileRunning("wait 5; byte 0x50; wait 10; byte 0xD0; wait 10", 25);
+  std::vector<int> counts = PulsesBetweenPasses(TraceSince(traceMark_));
+  ASSERT_GE(counts.size(), 24u);
+  EXPECT_EQ(counts.front(), 0);
+  counts.erase(counts.begin());  // from the loop's start to its first pass
+  const std::vector<int> expected =
+      Join(Join(Join(Repeat(1, 5), {2}), Repeat(1, 9)), Join({0}, Repeat(1, counts.size() - 16)));
+  EXPECT_EQ(counts, expected);
 }
 
 TEST_F(ViewerKeys, ResetKeyStateClearsTheTableAndTheCountOnly) {

@@ -51,7 +51,7 @@ struct OpeningFrame {
 
 TEST_F(ViewerScreen, OpeningFadesTheTextInAndRaisesThePanelOneLinePerStep) {
   Boot();
-  RunTo("SetDacColour");  // the first step of the opening is about to begin
+  RunTo("SetDacColour");  // the opening is about to begin (FadeStep 0)
   ASSERT_EQ(Word("FadeStep"), 0);
   const std::vector<uint8_t> font = Bytes("ViewerFont", 3584);
   const std::vector<uint8_t> panel = Bytes("PanelImage", 640);
@@ -73,6 +73,9 @@ TEST_F(ViewerScreen, OpeningFadesTheTextInAndRaisesThePanelOneLinePerStep) {
     f.WindowProblems = CheckTextLines(picture, 0, windowEnd, window, 0, font);
     if (f.PanelLine >= 0)
       f.PanelProblems = CheckTextLines(picture, f.PanelLine, ShownLines - f.PanelLine, panel, 0, font);
+    if (f.FadeStep == 8 || f.FadeStep == 17 || f.FadeStep == 40 || f.FadeStep == 63)
+      pcsim::WritePng(picture, std::string(::testing::TempDir()) + "viewer_opening_fadestep" +
+                                   std::to_string(f.FadeStep) + ".png");
     frames.push_back(f);
   });
   RunTo("DrawBars");  // the first frame of the loop
@@ -80,7 +83,7 @@ TEST_F(ViewerScreen, OpeningFadesTheTextInAndRaisesThePanelOneLinePerStep) {
   ASSERT_GE(frames.size(), size_t(OpeningSteps));
   for (int step = 0; step < OpeningSteps; ++step) {
     const OpeningFrame& f = frames[step];
-    SCOPED_TRACE(testing::Message() << "frame of step " << step);
+    SCOPED_TRACE(testing::Message() << "frame of FadeStep " << step);
     ASSERT_EQ(f.FadeStep, step) << "one frame per step";
     EXPECT_EQ(f.Text[0], step);
     EXPECT_EQ(f.Text[1], step);
@@ -90,12 +93,12 @@ TEST_F(ViewerScreen, OpeningFadesTheTextInAndRaisesThePanelOneLinePerStep) {
     EXPECT_EQ(f.Banner[2], 0);
     if (step <= 16) {
       EXPECT_EQ(f.LineCompare, 400);
-      EXPECT_EQ(f.PanelLine, -1) << "no panel through step 16";
+      EXPECT_EQ(f.PanelLine, -1) << "no panel up to FadeStep 16";
     } else {
       EXPECT_EQ(f.LineCompare, 399 - step);
       EXPECT_EQ(f.PanelLine, 400 - step) << "the panel starts one line below the compare line";
     }
-    // At step 0 the text is still black on black.
+    // At FadeStep 0 the text is still black on black.
     if (step > 0) EXPECT_EQ(f.WindowProblems, "");
     EXPECT_EQ(f.PanelProblems, "");
   }

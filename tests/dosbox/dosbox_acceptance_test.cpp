@@ -1,0 +1,451 @@
+// The shipped BANDS.EXE in DOSBox, an emulator nobody here wrote, held against what
+// pcsim shows for the same moment. DOSBox is driven as a user would drive it: keys
+// through X into its window, pictures grabbed from the window or taken from its own
+// video capture, the screen left behind and the vector table saved by tiny DOS helpers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "dosbox_run.h"
+#include "pcsim_fixture.h"
+#include "screen_analysis.h"
+
+namespace {
+
+using screen::Rgb;
+
+// The VGA's default DAC entry 1, behind the panel's text.
+const Rgb PanelBlue = screen::FromDac(0, 0, 42);
+// Across two renderers (X grab at 16 bits, 6-bit levels widened differently): two levels.
+constexpr int CrossTolerance = 10;
+constexpr int LastDisplayedLine = 391;  // 28 rows of 14 lines; later lines may not show
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char b[4];
+  for (uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02X ", v);
+    out += b;
+  }
+  return out;
+}
+
+// The loop frame of pcsim: the finished picture and the raster table it was drawn with.
+struct LoopFrame {
+  int Index = 0;  // 0 = the picture finished at the first retrace the loop waits for
+  std::vector<uint8_t> Table;
+  int TopRow = 0;
+};
+
+class DosBoxTest : public ProgramTest {
+ protected:
+  static constexpr int TableBytes = 350 * 3;
+
+  // The viewer's text memory and display geometry as pcsim has them once the loop runs.
+  screen::TextScreen ViewerScreen() {
+    screen::TextScreen s;
+    s.Font = Bytes("ViewerFont", 256 * screen::CharHeight);
+    const uint8_t* text = M().Video().TextMemory();
+    s.KnownRows = screen::FirstBodyVideoRow + screen::BodyRows;
+    s.Cells.assign(text, text + s.KnownRows * screen::Columns * 2);
+    const pcsim::Vga& vga = M().Video();
+    s.StartRow = ((vga.Crtc(0x0C) << 8) | vga.Crtc(0x0D)) / screen::Columns;
+    s.LineCompare = vga.Crtc(0x18) | ((vga.Crtc(0x07) & 0x10) << 4) | ((vga.Crtc(0x09) & 0x40) << 3);
+    return s;
+  }
+
+  // Boots pcsim with a key script (frames), runs to the frame loop and calls back for
+  // each of `count` loop frames. Returns the text screen as the loop has it.
+  screen::TextScreen RunLoopFrames(const std::string& keys, int count,
+                                   const std::function<void(const LoopFrame&, const pcsim::Image&)>& each) {
+    Boot();
+    RunTo("DrawBars");
+    if (!keys.empty()) Keys(keys);  // frames from the loop's start
+    screen::TextScreen s = ViewerScreen();
+    LoopFrame frame;
+    frame.Table.assign(TableBytes, 0);  // cleared before the loop, not drawn yet
+    int index = 0;
+    M().AddFrameObserver([&](uint64_t, const pcsim::Image& picture) {
+      if (index >= count) return;
+      frame.Index = index++;
+      frame.TopRow = int16_t(Word("TopRow"));
+      each(frame, picture);
+      frame.Table = Bytes("RasterTable", TableBytes);  // drawn for the next picture
+    });
+    for (int guard = 0; index < count && guard < count + 10 && !M().Finished(); ++guard) RunFrames(1);
+    return s;
+  }
+
+  static void ExpectVectorsKept(const dosbox::Result& run) {
+    ASSERT_EQ(run.VectorsBefore.size(), 1024u) << "no vector table saved before the program";
+    ASSERT_EQ(run.VectorsAfter.size(), 1024u) << "no vector table saved after the program";
+    for (int v = 0; v < 256; ++v) {
+      const std::vector<uint8_t> a(run.VectorsBefore.begin() + v * 4, run.VectorsBefore.begin() + v * 4 + 4);
+      const std::vector<uint8_t> b(run.VectorsAfter.begin() + v * 4, run.VectorsAfter.begin() + v * 4 + 4);
+      EXPECT_EQ(a, b) << "interrupt " << v << " vector changed by the program: " << Hex(a) << "-> " << Hex(b);
+    }
+  }
+
+  static void ExpectRunnerOk(const dosbox::Result& run) {
+    ASSERT_TRUE(run.RunnerOk) << "the DOSBox run failed (" << run.Folder << "):\n" << run.RunnerLog;
+  }
+};
+
+// Esc again and again: the first may come before the viewer's handler is in place on a
+// slow host, and once the program has ended the rest find no window.
+std::string EscapeAfter(int ms) {
+  std::ostringstream s;
+  s << "wait " << ms << "; tap Escape";
+  for (int i = 0; i < 6; ++i) s << "; wait 1500; tap Escape";
+  return s.str();
+}
+
+// --------------------------------------------------------------------------------------
+// Pictures after the opening: each grab is matched to the pcsim loop frame whose raster
+// table it shows, then held against that frame.
+
+TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
+  dosbox::Options options;
+  options.Shots = {{3500, "grab_1.png"}, {4300, "grab_2.png"}, {5100, "grab_3.png"}};
+  options.Keys = EscapeAfter(6000);
+  const dosbox::Result run = dosbox::Run("pictures", options);
+  ExpectRunnerOk(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ExpectVectorsKept(run);
+
+  // Two full periods of the bars (255 frames) and then some.
+  constexpr int LoopFrames = 640;
+  std::vector<LoopFrame> tables;
+  std::vector<Rgb> pcsimBanner(LoopFrames);
+  screen::TextScreen text = RunLoopFrames("", LoopFrames, [&](const LoopFrame& f, const pcsim::Image&) {
+    tables.push_back(f);
+  });
+  ASSERT_EQ(int(tables.size()), LoopFrames);
+  EXPECT_EQ(text.StartRow, screen::FirstBodyVideoRow);
+  EXPECT_EQ(text.LineCompare, 336);
+
+  for (const std::string& file : run.ShotFiles) {
+    SCOPED_TRACE(file);
+    pcsim::Image grab;
+    ASSERT_NO_THROW(grab = pcsim::ReadPng(file));
+    ASSERT_EQ(grab.Width, screen::FrameWidth);
+    ASSERT_EQ(grab.Height, 400);
+    const screen::ForegroundMask dos = screen::ReadForeground(grab, text, 400);
+
+    // The panel: its first scan line in both.
+    EXPECT_EQ(screen::FindPanelTop(grab, PanelBlue), 337);
+
+    // Which loop frame: the one whose table the bars of the grab follow (±1 line).
+    int best = -1;
+    size_t bestMismatched = SIZE_MAX;
+    for (const LoopFrame& f : tables) {
+      if (f.Index < 2) continue;
+      const screen::RasterMatch m = screen::MatchRasterTable(dos, f.Table, 0, 337, 1, CrossTolerance);
+      if (m.Mismatched.size() < bestMismatched) {
+        bestMismatched = m.Mismatched.size();
+        best = f.Index;
+      }
+    }
+    ASSERT_GE(best, 0);
+    const screen::RasterMatch bars = screen::MatchRasterTable(dos, tables[best].Table, 0, 337, 1, CrossTolerance);
+    EXPECT_GE(bars.Checked, 330) << "too few lines with a background to judge";
+    EXPECT_TRUE(bars.Mismatched.empty())
+        << bars.Mismatched.size() << " lines of the grab match no row of the best table (loop frame "
+        << best << "), first line " << bars.Mismatched.front() << " shows "
+        << screen::Describe(*dos.Background[bars.Mismatched.front()]);
+
+    // The banners: one colour on every line that has them, on the yellow-green path.
+    std::map<uint32_t, int> banner;
+    for (const auto& c : dos.Banner) {
+      if (c) ++banner[uint32_t(c->R) << 16 | c->G << 8 | c->B];
+    }
+    ASSERT_FALSE(banner.empty());
+    const auto most = std::max_element(banner.begin(), banner.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const Rgb pulse{uint8_t(most->first >> 16), uint8_t(most->first >> 8), uint8_t(most->first)};
+    EXPECT_GE(pulse.G, 255 - CrossTolerance) << "banner colour " << screen::Describe(pulse);
+    EXPECT_LE(pulse.B, CrossTolerance) << "banner colour " << screen::Describe(pulse);
+
+    // pcsim's picture of that loop frame; among equal bar states the one with the same
+    // pulse, so the whole frame is the same state.
+    std::vector<int> candidates;
+    for (int i = best % 255; i < LoopFrames; i += 255) {
+      if (i >= 2 && tables[i].Table == tables[best].Table) candidates.push_back(i);
+    }
+    pcsim::Image reference;
+    int chosen = -1;
+    Rgb pcsimPulse;
+    for (int candidate : candidates) {
+      pcsim::Image picture;
+      RunLoopFrames("", candidate + 1, [&](const LoopFrame& f, const pcsim::Image& p) {
+        if (f.Index == candidate) picture = p;
+      });
+      const screen::ForegroundMask m = screen::ReadForeground(picture, text, 400);
+      std::optional<Rgb> b;
+      for (const auto& c : m.Banner) if (c && !b) b = c;
+      if (chosen < 0 || (b && screen::Distance(*b, pulse) <= CrossTolerance)) {
+        chosen = candidate;
+        reference = picture;
+        if (b) pcsimPulse = *b;
+      }
+    }
+    ASSERT_GE(chosen, 0);
+    const std::string refName = file.substr(0, file.size() - 4) + "_pcsim.png";
+    pcsim::WritePng(reference, refName);
+    RecordProperty("pcsim_frame_for_" + file.substr(file.rfind('/') + 1), chosen);
+    std::printf("%s: loop frame %d of pcsim (%s), banner DOSBox %s pcsim %s\n", file.c_str(), chosen,
+                refName.c_str(), screen::Describe(pulse).c_str(), screen::Describe(pcsimPulse).c_str());
+
+    const screen::ForegroundMask sim = screen::ReadForeground(reference, text, 400);
+    // pcsim itself draws row y - 1 on line y.
+    const screen::RasterMatch simBars = screen::MatchRasterTable(sim, tables[chosen].Table, 0, 337, 0, 6);
+    EXPECT_TRUE(simBars.Mismatched.empty()) << simBars.Mismatched.size() << " lines of pcsim's frame off its table";
+    EXPECT_EQ(screen::FindPanelTop(reference, PanelBlue), 337);
+
+    const screen::MaskComparison glyphs = screen::CompareMasks(dos, sim, 0, LastDisplayedLine + 1);
+    EXPECT_EQ(glyphs.Different, 0) << "glyph masks differ, first at x " << glyphs.FirstX << " line "
+                                   << glyphs.FirstY << " (" << glyphs.Compared << " pixels compared)";
+    EXPECT_LT(glyphs.Undecided, glyphs.Compared / 20) << "too many pixels where text and background coincide";
+    std::printf("  glyph mask: %d pixels compared, %d differ, %d undecided; bars: %d lines checked\n",
+                glyphs.Compared, glyphs.Different, glyphs.Undecided, bars.Checked);
+  }
+}
+
+// --------------------------------------------------------------------------------------
+// Scrolling, seen frame by frame in DOSBox's own capture.
+
+struct ScrollTrack {
+  std::vector<int> Top;  // per frame: the window's top video row, -1 where none is shown
+};
+
+// Finds the run where the window moves from `from` to `to` and checks it takes one
+// frame per row; returns the frame where it arrived, or -1.
+int ExpectOneRowAFrame(const ScrollTrack& t, int startFrame, int from, int to) {
+  const int step = to > from ? 1 : -1;
+  int leave = -1;
+  for (int i = std::max(startFrame, 1); i < int(t.Top.size()); ++i) {
+    if (t.Top[i - 1] == from && t.Top[i] == from + step) {
+      leave = i;
+      break;
+    }
+  }
+  if (leave < 0) {
+    ADD_FAILURE() << "the window never left row " << from << " towards " << to;
+    return -1;
+  }
+  for (int row = from + step, i = leave; ; row += step, ++i) {
+    if (i >= int(t.Top.size())) {
+      ADD_FAILURE() << "the frames ended at row " << row - step << " before row " << to;
+      return -1;
+    }
+    if (t.Top[i] != row) {
+      ADD_FAILURE() << "frame " << i << " shows row " << t.Top[i] << " where one row a frame gives "
+                    << row << " (moving from " << from << " to " << to << ")";
+      return -1;
+    }
+    if (row == to) return i;
+  }
+}
+
+ScrollTrack TrackWindow(const screen::WindowFinder& finder, int frames,
+                        const std::function<pcsim::Image(int)>& picture, std::string& log) {
+  ScrollTrack t;
+  for (int i = 0; i < frames; ++i) {
+    const pcsim::Image image = picture(i);
+    const screen::WindowGuess g = finder.Find(image);
+    // A real window matches nearly exactly and far better than any other.
+    const bool sure = g.TopRow >= 0 && g.Score < 0.01 && g.NextScore > 4 * g.Score + 0.01;
+    t.Top.push_back(sure ? g.TopRow : -1);
+    char line[96];
+    std::snprintf(line, sizeof line, "%d %d %.4f %.4f\n", i, g.TopRow, g.Score, g.NextScore);
+    log += line;
+  }
+  return t;
+}
+
+struct ScrollCase {
+  const char* Name;
+  const char* DownKey;  // runner's key names
+  const char* UpKey;
+  const char* PcsimDown;  // pcsim's
+  const char* PcsimUp;
+};
+
+class DosBoxScrollTest : public DosBoxTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+// A whole session: the found screen fades out, the opening, the key held down to the
+// end, its twin held up to the top, Esc: exit code 0, the credit lines left behind.
+TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLines) {
+  const ScrollCase& c = GetParam();
+  dosbox::Options options;
+  options.Video = true;
+  options.Keys = std::string("wait 3500; hold ") + c.DownKey + " 3200; wait 400; hold " + c.UpKey +
+                 " 3200; wait 400; " + EscapeAfter(0);
+  const dosbox::Result run = dosbox::Run(std::string("session_") + c.Name, options);
+  ExpectRunnerOk(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ExpectVectorsKept(run);
+  ASSERT_GT(run.VideoFrames, 300) << "too few frames captured in " << run.VideoFolder;
+
+  // pcsim: the same session in frames.
+  std::vector<int> pcsimTopRow;
+  std::vector<pcsim::Image> pcsimFrames;
+  screen::TextScreen text = RunLoopFrames(std::string("wait 10; hold ") + c.PcsimDown + " 200; wait 20; hold " +
+                                              c.PcsimUp + " 200; wait 20; tap esc",
+                                          1000, [&](const LoopFrame& f, const pcsim::Image& p) {
+                                            pcsimTopRow.push_back(f.TopRow);
+                                            pcsimFrames.push_back(p);
+                                          });
+  text.StartRow = screen::FirstBodyVideoRow;
+  const screen::WindowFinder finder(text);
+
+  // The window finder read on pcsim's frames agrees with the program's own TopRow (the
+  // variable already holds the next frame's row when a picture is finished).
+  std::string pcsimLog;
+  const ScrollTrack pcsimTrack = TrackWindow(finder, int(pcsimFrames.size()),
+                                             [&](int i) { return pcsimFrames[i]; }, pcsimLog);
+  int agree = 0, known = 0;
+  for (size_t i = 1; i < pcsimTrack.Top.size(); ++i) {
+    if (pcsimTrack.Top[i] < 0) continue;
+    ++known;
+    if (pcsimTrack.Top[i] == pcsimTopRow[i - 1]) ++agree;
+  }
+  EXPECT_GT(known, 400);
+  EXPECT_EQ(agree, known) << "the window finder disagrees with pcsim's TopRow";
+  const int pcsimBottom = ExpectOneRowAFrame(pcsimTrack, 0, 4, screen::LastTopRow);
+  if (pcsimBottom > 0) ExpectOneRowAFrame(pcsimTrack, pcsimBottom, screen::LastTopRow, 4);
+
+  // DOSBox.
+  std::string log;
+  const ScrollTrack track = TrackWindow(finder, run.VideoFrames, [&](int i) {
+    return pcsim::ReadPng(dosbox::FramePath(run, i));
+  }, log);
+  FILE* out = std::fopen((run.Folder + "/window_rows.txt").c_str(), "w");
+  if (out) {
+    std::fputs(log.c_str(), out);
+    std::fclose(out);
+  }
+  const int bottom = ExpectOneRowAFrame(track, 0, 4, screen::LastTopRow);
+  ASSERT_GT(bottom, 0) << "see " << run.Folder << "/window_rows.txt";
+  // Held on at the end: no further row.
+  int held = 0;
+  for (int i = bottom; i < int(track.Top.size()) && track.Top[i] == screen::LastTopRow; ++i) ++held;
+  EXPECT_GT(held, 10) << "the window did not stay on the last 24 rows";
+  const int top = ExpectOneRowAFrame(track, bottom, screen::LastTopRow, 4);
+  EXPECT_GT(top, 0);
+  std::printf("DOSBox frames: down from frame %d to %d, up to %d\n", bottom - 142, bottom, top);
+
+  // The opening: the panel appears at 383 and rises one line a frame to 337.
+  std::vector<int> panel(run.VideoFrames, -1);
+  int first383 = -1;
+  for (int i = 0; i < run.VideoFrames && i < bottom; ++i) {
+    const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
+    if (image.Width != screen::FrameWidth) continue;
+    panel[i] = screen::FindPanelTop(image, PanelBlue);
+    if (panel[i] == 383 && first383 < 0) first383 = i;
+  }
+  ASSERT_GE(first383, 1) << "no frame shows the panel's first step at line 383";
+  EXPECT_EQ(panel[first383 - 1], -1) << "a panel showed before the step at line 383";
+  for (int step = 0; step <= 383 - 337; ++step) {
+    EXPECT_EQ(panel[first383 + step], 383 - step) << "opening frame " << first383 + step;
+  }
+  EXPECT_EQ(panel[first383 + 47], 337) << "the panel did not stay at 337";
+
+  // The found screen faded to black before the opening: brightness never rises from
+  // the program's start to the first black frame.
+  auto brightness = [&](int i) {
+    const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
+    return *std::max_element(image.Rgb.begin(), image.Rgb.end());
+  };
+  int black = -1;
+  for (int i = 0; i < first383; ++i) {
+    if (brightness(i) == 0) {
+      black = i;
+      break;
+    }
+  }
+  ASSERT_GT(black, 0) << "no black frame between the found screen and the opening";
+  int fadeStart = black;
+  while (fadeStart > 0 && brightness(fadeStart - 1) >= brightness(fadeStart) &&
+         brightness(fadeStart - 1) < 255) {
+    --fadeStart;
+  }
+  std::printf("fade-out: frames %d..%d, opening from frame %d\n", fadeStart, black, first383 - 17);
+  EXPECT_GE(black - fadeStart, 16) << "the found screen went black without a fade";
+
+  // The screen left behind.
+  ASSERT_EQ(run.Screen.size(), 4002u);
+  ASSERT_TRUE(M().Finished());
+  const uint8_t* pcsimText = M().Video().TextMemory();
+  for (int row = 0; row < 25; ++row) {
+    std::string dosRow, simRow;
+    for (int col = 0; col < 80; ++col) {
+      dosRow += char(run.Screen[(row * 80 + col) * 2]);
+      simRow += char(pcsimText[(row * 80 + col) * 2]);
+    }
+    EXPECT_EQ(dosRow, simRow) << "screen row " << row;
+  }
+  const uint8_t attribute = run.Screen[1];
+  for (int cell = 0; cell < 2000; ++cell) {
+    ASSERT_EQ(run.Screen[cell * 2 + 1], attribute) << "cell " << cell << " has another attribute";
+  }
+  EXPECT_EQ(run.Screen[4000], 0) << "cursor column";
+  EXPECT_EQ(run.Screen[4001], 3) << "cursor row";
+  EXPECT_EQ(M().ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DosBoxScrollTest,
+                         ::testing::Values(ScrollCase{"Arrows", "Down", "Up", "down", "up"},
+                                           ScrollCase{"Keypad", "KP2", "KP8", "kp2", "kp8"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --------------------------------------------------------------------------------------
+// Refusals: the message DOSBox's console gets is byte for byte pcsim's.
+
+struct RefusalCase {
+  const char* Name;
+  const char* Machine;  // DOSBox
+  const char* Before;
+  pcsim::MachineType Video;  // pcsim
+  uint8_t DosMajor, DosMinor;
+  const char* Message;
+};
+
+class DosBoxRefusalTest : public DosBoxTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DosBoxRefusalTest, MessageAndExitCodeAsPcsimGivesThem) {
+  const RefusalCase& c = GetParam();
+  dosbox::Options options;
+  options.Machine = c.Machine;
+  if (*c.Before) options.Before.push_back(c.Before);
+  options.RedirectOutput = true;
+  options.TimeoutSeconds = 30;
+  const dosbox::Result run = dosbox::Run(std::string("refusal_") + c.Name, options);
+  ExpectRunnerOk(run);
+  ExpectVectorsKept(run);
+
+  pcsim::MachineConfig config;
+  config.Video = c.Video;
+  config.DosMajor = c.DosMajor;
+  config.DosMinor = c.DosMinor;
+  Boot(config);
+  ASSERT_EQ(RunFrames(600), pcsim::StopReason::Exited);
+  const std::string& console = M().ConsoleBytes();
+  const std::string dos(run.Output.begin(), run.Output.end());
+  EXPECT_EQ(dos, console) << "DOSBox: " << Hex(run.Output) << "\npcsim:  "
+                          << Hex(std::vector<uint8_t>(console.begin(), console.end()));
+  EXPECT_NE(dos.find(c.Message), std::string::npos) << dos;
+  EXPECT_EQ(run.ExitCode, M().ExitCode().value_or(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, DosBoxRefusalTest,
+    ::testing::Values(RefusalCase{"Ega", "ega", "", pcsim::MachineType::Ega, 6, 22, "VGA"},
+                      RefusalCase{"Dos4", "vgaonly", "VER SET 4 0", pcsim::MachineType::Vga, 4, 0, "DOS"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

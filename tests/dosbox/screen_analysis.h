@@ -1,0 +1,110 @@
+// Reading the viewer's picture back from a frame, whoever drew it (DOSBox or pcsim):
+// which pixels are glyph foreground, the background colour of every scan line, where
+// the panel starts and which window of the info text is shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image_png.h"
+
+namespace screen {
+
+constexpr int Columns = 80;
+constexpr int CellWidth = 8;   // 8-dot characters after the viewer's set-up
+constexpr int CharHeight = 14; // scan lines per text row
+constexpr int FrameWidth = Columns * CellWidth;
+constexpr int PanelRows = 4;
+constexpr int BodyRows = 166;
+constexpr int FirstBodyVideoRow = 4;
+constexpr int LastTopRow = FirstBodyVideoRow + BodyRows - 24;  // last 24 rows in view
+constexpr int WindowLines = 336;                               // scan lines 0..335
+
+struct Rgb {
+  uint8_t R = 0, G = 0, B = 0;
+  bool operator==(const Rgb&) const = default;
+};
+// Largest difference of one channel.
+int Distance(Rgb a, Rgb b);
+// A 6-bit DAC value as an 8-bit channel.
+uint8_t Channel(uint8_t dac);
+Rgb FromDac(uint8_t r, uint8_t g, uint8_t b);
+Rgb PixelAt(const pcsim::Image& image, int x, int y);
+std::string Describe(Rgb c);  // "(r,g,b)" in 6-bit levels
+
+// What the text memory holds, as the program lays it out: the panel in video rows 0..3,
+// the info text in rows 4..169; later rows are never written and count as unknown.
+struct TextScreen {
+  std::vector<uint8_t> Font;   // 256 glyphs x 14 bytes, bit 7 is the leftmost dot
+  std::vector<uint8_t> Cells;  // glyph, attribute pairs from video cell 0
+  int KnownRows = 0;
+  int StartRow = FirstBodyVideoRow;  // display start / 80
+  int LineCompare = 336;             // the split: scan lines after it show video row 0 on
+};
+
+// One pixel as the text memory says it should be.
+struct CellPixel {
+  bool Known = false;
+  bool Foreground = false;
+  uint8_t FgIndex = 0, BgIndex = 0;  // text colour indices of the cell
+  int VideoRow = -1;
+};
+CellPixel PixelOf(const TextScreen& screen, int x, int y);
+
+// The glyph mask read from a picture. The text memory only points at which pixels
+// should be background, to find the background colour of each line; whether a pixel is
+// foreground is then decided by its colour alone.
+struct ForegroundMask {
+  int Lines = 0;
+  std::vector<int8_t> Mask;                   // 1 foreground, 0 background, -1 undecided
+  std::vector<std::optional<Rgb>> Background;  // per line: colour index 0 behind the text
+  std::vector<std::optional<Rgb>> Banner;      // per line: colour of index 3 text, if any
+  int Undecided = 0;  // pixels whose foreground and background colours coincide
+  int8_t At(int x, int y) const { return Mask[size_t(y) * FrameWidth + x]; }
+};
+ForegroundMask ReadForeground(const pcsim::Image& image, const TextScreen& screen, int lines);
+
+struct MaskComparison {
+  int Compared = 0, Different = 0, Undecided = 0;
+  int FirstX = -1, FirstY = -1;  // first differing pixel
+};
+MaskComparison CompareMasks(const ForegroundMask& a, const ForegroundMask& b, int firstLine,
+                            int endLine);
+
+// First scan line from which 14 lines in a row are the panel's blue across the inner
+// columns; -1 when there is none.
+int FindPanelTop(const pcsim::Image& image, Rgb panelBlue, int fromLine = 200);
+
+// Bars: does the background of each line y in [firstLine, endLine) match table row
+// y - 1 + shift for some shift in [-slack, slack]? Returns the lines that do not.
+struct RasterMatch {
+  int Checked = 0;
+  std::vector<int> Mismatched;
+};
+RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8_t>& table,
+                             int firstLine, int endLine, int slack, int tolerance);
+
+// Which window of the info text a frame shows: the video row on scan line 0, judged by
+// the glyph shapes of lines 0..335 against every possible window. Lines are compared
+// up to inversion, so a line whose background was taken for the text still counts.
+struct WindowGuess {
+  int TopRow = -1;
+  double Score = 1.0;      // fraction of differing pixels for TopRow
+  double NextScore = 1.0;  // the best other window
+};
+class WindowFinder {
+ public:
+  explicit WindowFinder(const TextScreen& screen);
+  WindowGuess Find(const pcsim::Image& image) const;
+
+ private:
+  static constexpr int Words = FrameWidth / 64;
+  using LineBits = std::array<uint64_t, Words>;
+  std::vector<LineBits> rows_;  // video row * 14 + scan
+  int firstRow_ = 0, lastRow_ = 0;
+};
+
+}  // namespace screen

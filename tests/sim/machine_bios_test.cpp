@@ -1,0 +1,220 @@
+// The BIOS: the video services that change the screen geometry, and the keyboard
+// handler on int 9 with its flags, buffer and special keys.
+#include <algorithm>
+
+#include "machine_rig.h"
+
+namespace pcsim::test {
+namespace {
+
+constexpr uint32_t kBda = 0x400;
+constexpr uint16_t kFontData = 0x100;
+
+// int 10h AX=1110h with a font of `height` lines at kFontData (byte i = i & 0xFF), then
+// optionally AX=0003h, then int 20h.
+std::vector<uint8_t> FontLoadProgram(uint8_t height, bool thenMode3) {
+  std::vector<uint8_t> code = {0xB8, 0x10, 0x11,          // mov ax,1110h
+                               0xBB, 0x00, height,        // mov bx,height:0 (BH height, BL block 0)
+                               0xB9, 0x00, 0x01,          // mov cx,256
+                               0x31, 0xD2,                // xor dx,dx
+                               0xBD, kFontData & 0xFF, kFontData >> 8,  // mov bp,kFontData
+                               0xCD, 0x10};               // int 10h
+  if (thenMode3) code.insert(code.end(), {0xB8, 0x03, 0x00, 0xCD, 0x10});
+  code.insert(code.end(), {0xCD, 0x20});
+  code.resize(kFontData, 0x90);
+  for (int i = 0; i < 256 * height; ++i) code.push_back(uint8_t(i));
+  return code;
+}
+
+struct FontRowsCase {
+  uint8_t Height;
+  int Rows;
+  int DisplayedLines;
+};
+
+class MachineFontLoad : public ::testing::TestWithParam<FontRowsCase> {};
+
+TEST_P(MachineFontLoad, SetsCharacterHeightRowsAndDisplayEnd) {
+  const FontRowsCase& c = GetParam();
+  ProgramRig rig(FontLoadProgram(c.Height, false));
+  ASSERT_EQ(rig.m->RunFrames(3), StopReason::Exited) << rig.m->StopDescription();
+  Vga& vga = rig.m->Video();
+  EXPECT_EQ(vga.Crtc(0x09) & 0x1F, c.Height - 1);
+  EXPECT_EQ(vga.DisplayedLines(), c.DisplayedLines);
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x84), c.Rows - 1);
+  EXPECT_EQ(rig.m->ReadWord(kBda + 0x85), c.Height);
+  // The glyphs landed in font memory, 32 bytes a character.
+  for (int ch : {0, 0x41, 0xFF})
+    for (int line = 0; line < c.Height; ++line)
+      ASSERT_EQ(vga.FontPlane()[ch * 32 + line], uint8_t(ch * c.Height + line)) << ch << " " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, MachineFontLoad,
+                         ::testing::Values(FontRowsCase{14, 28, 392}, FontRowsCase{16, 25, 400},
+                                           FontRowsCase{8, 50, 400}),
+                         [](const auto& info) { return "Height" + std::to_string(info.param.Height); });
+
+TEST(MachineVideoBios, ModeSetAfterAFontLoadGivesTheStandardModeBack) {
+  ProgramRig rig(FontLoadProgram(14, true));
+  ASSERT_EQ(rig.m->RunFrames(3), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.m->Video().Crtc(0x09), 0x4F);
+  EXPECT_EQ(rig.m->Video().DisplayedLines(), 400);
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x84), 24);
+  EXPECT_EQ(rig.m->ReadWord(kBda + 0x85), 16);
+  // The BIOS's own font is back: the 14-line pattern is gone from 'A'.
+  EXPECT_NE(rig.m->Video().FontPlane()[0x41 * 32 + 1], uint8_t(0x41 * 14 + 1));
+}
+
+TEST(MachineVideoBios, DisplayCombinationAnswersVgaAndEgaHasNoService) {
+  // mov ax,1A00h; int 10h; mov [40h],ax; mov [42h],bx; int 20h
+  const std::vector<uint8_t> code = {0xB8, 0x00, 0x1A, 0xCD, 0x10, 0xA3, 0x40, 0x00,
+                                     0x89, 0x1E, 0x42, 0x00, 0xCD, 0x20};
+  ProgramRig vga(code);
+  ASSERT_EQ(vga.m->RunFrames(3), StopReason::Exited);
+  EXPECT_EQ(vga.Word(0x40) & 0xFF, 0x1A);
+  EXPECT_EQ(vga.Word(0x42) & 0xFF, 0x08);
+  ProgramRig ega(code, MachineConfig{CpuClass::I486, MachineType::Ega});
+  ASSERT_EQ(ega.m->RunFrames(3), StopReason::Exited);
+  EXPECT_NE(ega.Word(0x40) & 0xFF, 0x1A);
+  EXPECT_EQ(ega.m->UnknownServices().size(), 1u);
+}
+
+// keyboard_bios.asm: waits with interrupts enabled and counts int 1Bh calls.
+constexpr uint16_t kCount1B = 0x401;
+
+std::vector<uint16_t> KeyBuffer(const Machine& m) {
+  std::vector<uint16_t> words;
+  uint16_t head = m.ReadWord(kBda + 0x1A), tail = m.ReadWord(kBda + 0x1C);
+  while (head != tail) {
+    words.push_back(m.ReadWord(kBda + head));
+    head = uint16_t(head + 2);
+    if (head >= m.ReadWord(kBda + 0x82)) head = m.ReadWord(kBda + 0x80);
+  }
+  return words;
+}
+
+struct KeyCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  uint8_t Flags;                // 0040:0017 afterwards
+  std::vector<uint16_t> Buffer;  // the key buffer afterwards
+};
+
+class MachineKeyboardBios : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(MachineKeyboardBios, KeepsShiftFlagsAndTheKeyBuffer) {
+  const KeyCase& c = GetParam();
+  ProgramRig rig("keyboard_bios");
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  rig.m->SendKeyBytes(c.Bytes);
+  ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit) << rig.m->StopDescription();
+  EXPECT_EQ(rig.m->BiosKeyBytes(), c.Bytes);  // every byte, one interrupt each
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x17), c.Flags);
+  EXPECT_EQ(KeyBuffer(*rig.m), c.Buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MachineKeyboardBios,
+    ::testing::Values(
+        KeyCase{"LeftShiftHeld", {0x2A}, 0x02, {}},
+        KeyCase{"LeftShiftReleased", {0x2A, 0xAA}, 0x00, {}},
+        KeyCase{"CtrlAndAltHeld", {0x1D, 0x38}, 0x0C, {}},
+        KeyCase{"RightCtrlReleasedLeavesNoCtrl", {0xE0, 0x1D, 0xE0, 0x9D}, 0x00, {}},
+        KeyCase{"NumLockToggles", {0x45, 0xC5}, 0x20, {}},
+        KeyCase{"NumLockTwiceIsOff", {0x45, 0xC5, 0x45, 0xC5}, 0x00, {}},
+        KeyCase{"CapsLockToggles", {0x3A, 0xBA}, 0x40, {}},
+        KeyCase{"LetterA", {0x1E, 0x9E}, 0x00, {0x1E61}},
+        KeyCase{"ShiftA", {0x2A, 0x1E, 0x9E, 0xAA}, 0x00, {0x1E41}},
+        KeyCase{"CtrlC", {0x1D, 0x2E, 0xAE, 0x9D}, 0x00, {0x2E03}},
+        KeyCase{"Escape", {0x01, 0x81}, 0x00, {0x011B}},
+        KeyCase{"KeypadUpWithoutNumLock", {0x48, 0xC8}, 0x00, {0x4800}},
+        KeyCase{"KeypadUpWithNumLockIsEight", {0x45, 0xC5, 0x48, 0xC8}, 0x20, {0x4838}},
+        KeyCase{"GreyUpInNumLockFakeShifts", {0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA}, 0x00,
+                {0x48E0}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MachineKeyboardBios, CtrlBreakCallsInt1BAndLeavesAZeroWord) {
+  ProgramRig rig("keyboard_bios");
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  rig.m->SendKeyBytes({0x1E, 0x9E, 0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D});
+  ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Byte(kCount1B), 1);
+  EXPECT_EQ(KeyBuffer(*rig.m), std::vector<uint16_t>{0x0000});  // the 'a' was flushed
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x71) & 0x80, 0x80);
+  const auto& ev = rig.m->Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "ctrl-break"), ev.end());
+}
+
+TEST(MachineKeyboardBios, CtrlAltDelReboots) {
+  ProgramRig rig("keyboard_bios");
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  rig.m->SendKeyBytes({0x1D, 0x38, 0xE0, 0x53});
+  EXPECT_EQ(rig.m->RunFrames(2), StopReason::Reboot);
+  EXPECT_TRUE(rig.m->Finished());
+}
+
+TEST(MachineKeyboardBios, AltDelAndCtrlDelDoNotReboot) {
+  for (std::vector<uint8_t> bytes : {std::vector<uint8_t>{0x38, 0xE0, 0x53, 0xE0, 0xD3, 0xB8},
+                                     std::vector<uint8_t>{0x1D, 0xE0, 0x53, 0xE0, 0xD3, 0x9D}}) {
+    ProgramRig rig("keyboard_bios");
+    ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+    rig.m->SendKeyBytes(bytes);
+    EXPECT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
+  }
+}
+
+TEST(MachineKeyboardBios, PauseKeyPausesUntilTheNextKey) {
+  ProgramRig rig("keyboard_bios");
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  rig.m->PressKey(*FindKey("pause"));
+  ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
+  EXPECT_EQ(rig.m->BiosKeyBytes(), (std::vector<uint8_t>{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x18) & 0x08, 0x08);
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x17), 0x00);  // neither Ctrl nor Num Lock stuck
+  const auto& ev = rig.m->Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "pause"), ev.end());
+  rig.m->SendKeyBytes({0x1E, 0x9E});
+  ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x18) & 0x08, 0x00);
+}
+
+TEST(MachineKeyboard, HeldKeyRepeatsAfterHalfASecondAtAboutElevenASecond) {
+  ProgramRig rig("keyboard_bios");
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  SimTime pressed = rig.m->Now();
+  rig.m->PressKey(*FindKey("a"));
+  // A frame is 14.27 ms: frame 34 after the press is before 500 ms, frame 37 after it.
+  ASSERT_EQ(rig.m->RunFrames(34), StopReason::FrameLimit);
+  EXPECT_LT(rig.m->Now() - pressed, 500'000'000u);
+  EXPECT_EQ(rig.m->BiosKeyBytes().size(), 1u);
+  ASSERT_EQ(rig.m->RunFrames(3), StopReason::FrameLimit);
+  EXPECT_EQ(rig.m->BiosKeyBytes().size(), 2u);
+  // Over the next second about 10.9 more.
+  SimTime t = rig.m->Now();
+  size_t before = rig.m->BiosKeyBytes().size();
+  while (rig.m->Now() - t < 1'000'000'000u) ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  size_t repeats = rig.m->BiosKeyBytes().size() - before;
+  EXPECT_GE(repeats, 10u);
+  EXPECT_LE(repeats, 12u);
+  rig.m->ReleaseKey(*FindKey("a"));
+  ASSERT_EQ(rig.m->RunFrames(20), StopReason::FrameLimit);
+  EXPECT_EQ(rig.m->BiosKeyBytes().back(), 0x9E);
+  for (uint8_t b : rig.m->BiosKeyBytes()) ASSERT_TRUE(b == 0x1E || b == 0x9E);
+  EXPECT_EQ(std::count(rig.m->BiosKeyBytes().begin(), rig.m->BiosKeyBytes().end(), 0x9E), 1);
+}
+
+TEST(MachineKeyboard, NumLockWrapSurroundsGreyArrowsOnly) {
+  ProgramRig rig("keyboard_bios");
+  rig.m->SetNumLockWrap(true);
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  rig.m->PressKey(*FindKey("up"));
+  rig.m->ReleaseKey(*FindKey("up"));
+  rig.m->PressKey(*FindKey("kp8"));
+  rig.m->ReleaseKey(*FindKey("kp8"));
+  ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
+  EXPECT_EQ(rig.m->BiosKeyBytes(), (std::vector<uint8_t>{0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0,
+                                                          0xAA, 0x48, 0xC8}));
+}
+
+}  // namespace
+}  // namespace pcsim::test

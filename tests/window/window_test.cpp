@@ -1,0 +1,361 @@
+// pcsim --window on a real X server (Xvfb): the window shows exactly the frames pcsim
+// renders, host keys reach the program as PC keys, the pace is the VGA's refresh, and
+// bad usage gets a one-line error.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image_png.h"
+#include "vga_video.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<char*> CArgs(std::vector<std::string>& args) {
+  std::vector<char*> out;
+  for (std::string& a : args) out.push_back(a.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// The environment with DISPLAY set to `display` (or removed when it is empty).
+std::vector<std::string> EnvironmentWith(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    env.push_back(v);
+  }
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+class Process {
+ public:
+  // Starts args[0] from PATH (or by path) with stdout and stderr into files.
+  Process(std::vector<std::string> args, const std::string& display, const std::string& outPath,
+          const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> env = EnvironmentWith(display);
+    std::vector<char*> cargs = CArgs(args), cenv = CArgs(env);
+    if (posix_spawnp(&pid_, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      Wait(10s);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  // The exit code, or nothing when it is still running after `timeout`.
+  std::optional<int> Wait(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!status_) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    return status_;
+  }
+  void Signal(int signal) {
+    if (pid_ > 0 && !status_) kill(pid_, signal);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t nl = t.find_last_of('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+// Runs a command to its end; returns its exit code and its stdout.
+int RunTool(std::vector<std::string> args, const std::string& display, std::string& out,
+            const std::string& scratch) {
+  Process p(std::move(args), display, scratch + ".out", scratch + ".err");
+  if (!p.Started()) return -1;
+  const std::optional<int> rc = p.Wait(60s);
+  out = ReadText(scratch + ".out");
+  return rc.value_or(-1);
+}
+
+bool Equal(const pcsim::Image& a, const pcsim::Image& b) {
+  return a.Width == b.Width && a.Height == b.Height && a.Rgb == b.Rgb;
+}
+
+// The frame zoomed by `scale` in both directions, one picture pixel per scale x scale block.
+pcsim::Image Zoom(const pcsim::Image& frame, int scale) {
+  pcsim::Image out;
+  out.Width = frame.Width * scale;
+  out.Height = frame.Height * scale;
+  out.Rgb.resize(static_cast<size_t>(out.Width) * out.Height * 3);
+  for (int y = 0; y < out.Height; ++y) {
+    for (int x = 0; x < out.Width; ++x) {
+      const uint8_t* s = &frame.Rgb[(static_cast<size_t>(y / scale) * frame.Width + x / scale) * 3];
+      std::copy(s, s + 3, &out.Rgb[(static_cast<size_t>(y) * out.Width + x) * 3]);
+    }
+  }
+  return out;
+}
+
+// An X server of our own for the test's lifetime.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::string& scratch) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, (scratch + ".xvfb").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
+                                     "-nolisten", "tcp"};
+    std::vector<char*> cargs = CArgs(args);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, cargs.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // Xvfb writes its display number on that descriptor once it takes connections.
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class PcsimWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!pcsim::ProgramOnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    scratch_ = fs::path(::testing::TempDir()) /
+               ("pcsim_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+    display_ = std::make_unique<VirtualDisplay>((scratch_ / "display").string());
+    ASSERT_FALSE(display_->Name().empty()) << ReadText((scratch_ / "display.xvfb").string());
+  }
+
+  std::string Tool(std::vector<std::string> args) {
+    std::string out;
+    const int rc = RunTool(std::move(args), display_->Name(), out, (scratch_ / "tool").string());
+    EXPECT_EQ(rc, 0) << "tool failed: " << ReadText((scratch_ / "tool.err").string());
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+
+  // The window's contents as pixels.
+  pcsim::Image Screenshot(const std::string& window, const std::string& name) {
+    const std::string path = (scratch_ / name).string();
+    Tool({"import", "-window", window, "png24:" + path});
+    return pcsim::ReadPng(path);
+  }
+
+  fs::path scratch_;
+  std::unique_ptr<VirtualDisplay> display_;
+};
+
+TEST_F(PcsimWindow, ShowsThePcsimFramesAndTakesTheKeyboard) {
+  const fs::path frames = scratch_ / "frames";
+  fs::create_directories(frames);
+  const std::string csv = (scratch_ / "top_row.csv").string();
+  Process pcsim({PCSIM_PATH, BANDS_EXE_PATH, "--window", "--record", frames.string(), "--watch",
+                 "TopRow", "--watch-out", csv},
+                display_->Name(), (scratch_ / "pcsim.out").string(), (scratch_ / "pcsim.err").string());
+  ASSERT_TRUE(pcsim.Started());
+
+  const std::string window = Tool({"xdotool", "search", "--sync", "--name", "^pcsim: BANDS.EXE$"});
+  ASSERT_FALSE(window.empty());
+  Tool({"xdotool", "windowfocus", "--sync", window});
+  // The opening: fade, panel slide, first bars.
+  std::this_thread::sleep_for(3500ms);
+
+  // Mid-run, with the bars moving every frame, the window holds exactly one of the frames
+  // pcsim rendered, at twice its size.
+  const pcsim::Image live = Screenshot(window, "live.png");
+  EXPECT_EQ(live.Width, 1280);
+  EXPECT_EQ(live.Height, 800);
+
+  // The separate Down arrow, held for a second, scrolls; Up brings the window back.
+  Tool({"xdotool", "keydown", "Down"});
+  std::this_thread::sleep_for(1000ms);
+  Tool({"xdotool", "keyup", "Down"});
+  std::this_thread::sleep_for(300ms);
+  Tool({"xdotool", "keydown", "KP_Up"});
+  std::this_thread::sleep_for(500ms);
+  Tool({"xdotool", "keyup", "KP_Up"});
+  std::this_thread::sleep_for(300ms);
+  // Esc counts when it is found held at the end of a frame: hold it a moment.
+  Tool({"xdotool", "keydown", "Escape"});
+  std::this_thread::sleep_for(200ms);
+  Tool({"xdotool", "keyup", "Escape"});
+
+  // The program ends; its last screen stays and the title says so.
+  std::string title;
+  for (int i = 0; i < 100 && title.find("exit code") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    title = Tool({"xdotool", "getwindowname", window});
+  }
+  EXPECT_EQ(title, "pcsim: BANDS.EXE - ended with exit code 0 - press a key or close the window");
+  EXPECT_FALSE(pcsim.Wait(500ms).has_value()) << "pcsim ended before a key was pressed";
+  const pcsim::Image last = Screenshot(window, "last.png");
+  Tool({"xdotool", "key", "space"});
+  const std::optional<int> rc = pcsim.Wait(20s);
+  ASSERT_TRUE(rc.has_value()) << "pcsim still runs after the key that closes it";
+  EXPECT_EQ(*rc, 0);
+  const std::string err = ReadText((scratch_ / "pcsim.err").string());
+  EXPECT_EQ(LastLine(err), "exit code 0") << err;
+
+  // Compare the screenshots with the recorded frames.
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(frames)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 300u);
+  bool liveFound = false;
+  for (const fs::path& f : files) {
+    const pcsim::Image frame = pcsim::ReadPng(f.string());
+    if (frame.Width * 2 == live.Width && Equal(Zoom(frame, 2), live)) {
+      liveFound = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(liveFound) << "the live screenshot is none of the " << files.size() << " frames";
+  const pcsim::Image lastFrame = pcsim::ReadPng(files.back().string());
+  EXPECT_EQ(lastFrame.Width, 720);
+  EXPECT_TRUE(Equal(Zoom(lastFrame, 2), last)) << "the window after the end is not the last frame";
+
+  // TopRow, frame by frame: one row a frame down while Down was held, back up with keypad 8.
+  std::ifstream rows(csv);
+  std::string line;
+  std::getline(rows, line);
+  std::vector<int> top;
+  while (std::getline(rows, line)) top.push_back(std::stoi(line.substr(line.find(',') + 1)));
+  int highest = 0, upSteps = 0, downSteps = 0;
+  // The viewer sets its first row once, before the frame loop; from then on it moves a row a frame.
+  size_t first = 1;
+  while (first < top.size() && top[first - 1] == 0) ++first;
+  for (size_t i = first; i < top.size(); ++i) {
+    highest = std::max(highest, top[i]);
+    EXPECT_LE(std::abs(top[i] - top[i - 1]), 1) << "frame " << i + 1;
+    downSteps += top[i] == top[i - 1] + 1;
+    upSteps += top[i] == top[i - 1] - 1;
+  }
+  // About 70 frames of Down from the first row of the info text, then about 35 back up.
+  EXPECT_GT(downSteps, 50);
+  EXPECT_GT(upSteps, 20);
+  EXPECT_LT(upSteps, downSteps);
+  EXPECT_GT(highest, 50);
+}
+
+TEST_F(PcsimWindow, KeepsTheVgaRefreshForThirtySeconds) {
+  // 2103 frames are 30 s of VGA time; the wall time must be the same, frame rate 70.09.
+  Process pcsim({PCSIM_PATH, BANDS_EXE_PATH, "--window", "--frames", "2103"}, display_->Name(),
+                (scratch_ / "pcsim.out").string(), (scratch_ / "pcsim.err").string());
+  ASSERT_TRUE(pcsim.Started());
+  const std::optional<int> rc = pcsim.Wait(60s);
+  ASSERT_TRUE(rc.has_value());
+  EXPECT_EQ(*rc, 124);  // the frames ran out before the program ended
+  const std::string err = ReadText((scratch_ / "pcsim.err").string());
+  unsigned long long frames = 0;
+  double simulated = 0, wall = 0, rate = 0;
+  const size_t at = err.find("window: ");
+  ASSERT_NE(at, std::string::npos) << err;
+  ASSERT_EQ(std::sscanf(err.c_str() + at, "window: %llu frames, %lf s simulated in %lf s (%lf",
+                        &frames, &simulated, &wall, &rate),
+            4)
+      << err;
+  EXPECT_GE(frames, 2100u);
+  EXPECT_NEAR(static_cast<double>(frames) / wall, 70.09, 0.5) << err;
+  EXPECT_NEAR(simulated / wall, 1.0, 0.007) << err;
+}
+
+struct UsageCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  bool WithDisplay;
+  const char* Message;  // what the one line must say
+};
+
+class PcsimWindowUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(PcsimWindowUsage, GetsAOneLineError) {
+  const UsageCase& c = GetParam();
+  std::vector<std::string> args = {PCSIM_PATH, BANDS_EXE_PATH};
+  args.insert(args.end(), c.Args.begin(), c.Args.end());
+  const std::string scratch = ::testing::TempDir() + "pcsim_usage_" + c.Name;
+  std::string out;
+  // A display name that nothing serves: the usage checks come before any connection.
+  const int rc = RunTool(args, c.WithDisplay ? ":4321" : "", out, scratch);
+  const std::string err = ReadText(scratch + ".err");
+  EXPECT_EQ(rc, 2) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(c.Message), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PcsimWindowUsage,
+    ::testing::Values(
+        UsageCase{"NoDisplay", {"--window"}, false, "no display"},
+        UsageCase{"ScaleZero", {"--window", "--scale", "0"}, true, "--scale"},
+        UsageCase{"ScaleNine", {"--window", "--scale", "9"}, true, "--scale"},
+        UsageCase{"ScaleNotANumber", {"--window", "--scale", "2x"}, true, "--scale"},
+        UsageCase{"ScaleWithoutWindow", {"--scale", "3"}, true, "goes with --window"},
+        UsageCase{"UnknownOption", {"--windw"}, true, "unknown option --windw"},
+        UsageCase{"UnknownVideoType", {"--record-video", "run.avi"}, true, "unsupported video type"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
