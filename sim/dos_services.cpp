@@ -17,6 +17,32 @@ constexpr uint16_t kConDeviceHeader = 0x1500;  // F000:1500, the CON driver's he
 constexpr uint16_t kInvalidFunction = 0x01, kInvalidHandle = 0x06, kFailOnInt24 = 0x53;
 }  // namespace
 
+// With BREAK off DOS looks for Ctrl-C only in its character functions and in handle
+// I/O on the console.
+bool Machine::ChecksForBreak(const Regs& r) const {
+  uint8_t f = r.Ah();
+  if ((f >= 0x01 && f <= 0x0C) && f != 0x06 && f != 0x07) return true;
+  return (f == 0x3F || f == 0x40) && r.Bx() <= 2;
+}
+
+// Ctrl+Break noted by DOS's int 1Bh hook, or Ctrl-C waiting first in the BIOS buffer;
+// either is taken out.
+bool Machine::TakeBreak() {
+  if (dosBreakFlag_) {
+    dosBreakFlag_ = false;
+    WriteWord(0x41C, ReadWord(0x41A));
+    return true;
+  }
+  uint16_t head = ReadWord(0x41A);
+  if (head != ReadWord(0x41C) && ReadByte(0x400 + head) == 0x03) {
+    head = uint16_t(head + 2);
+    if (head >= ReadWord(0x482)) head = ReadWord(0x480);
+    WriteWord(0x41A, head);
+    return true;
+  }
+  return false;
+}
+
 void Machine::WriteConsole(uint8_t ch) {
   console_ += char(ch);
   Teletype(ch);
@@ -33,6 +59,10 @@ void Machine::DosService() {
     return;
   }
   uint8_t function = r.Ah();
+  if (ChecksForBreak(r) && TakeBreak()) {
+    RaiseDosBreak(true);
+    return;
+  }
   if (failNext_ && failNext_->first == function) {
     if (RaiseCriticalError(r)) return;
   }

@@ -128,13 +128,27 @@ void Machine::KeyboardBios() {
   bool e0 = biosE0_;
   biosE0_ = false;
 
+  // The BIOS pauses inside this handler: interrupts on, until a key is pressed.
+  auto pause = [&] {
+    WriteByte(kBda + 0x18, uint8_t(ReadByte(kBda + 0x18) | kPaused));
+    events_.push_back("pause");
+    endOfInterrupt();
+    if (rom_[kPausedFlag]) return;  // already waiting in an outer call
+    rom_[kPausedFlag] = 1;
+    uint32_t eflags;
+    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+    ReturnVia(kBiosSegment, kPauseLoop, uint16_t(eflags & ~kTf));
+  };
+
   if (biosPauseStep_ > 0) {
-    // The rest of the Pause key's sequence (1D 45 E1 9D C5) carries no key.
-    if (++biosPauseStep_ >= 6 || b == 0xC5) {
-      biosPauseStep_ = 0;
-      WriteByte(kBda + 0x18, uint8_t(flags2 | kPaused));
-      events_.push_back("pause");
+    // The rest of the Pause key's sequence (1D 45 E1 9D C5) carries no key; the make
+    // codes pause.
+    ++biosPauseStep_;
+    if (b == 0x45) {
+      pause();
+      return;
     }
+    if (biosPauseStep_ >= 6 || b == 0xC5) biosPauseStep_ = 0;
     endOfInterrupt();
     return;
   }
@@ -158,9 +172,10 @@ void Machine::KeyboardBios() {
     endOfInterrupt();
     return;
   }
-  // A key press ends a pause.
-  if (!release && (flags2 & kPaused)) {
+  // A key press ends a pause; the key itself goes nowhere.
+  if (!release && (flags2 & kPaused) && code != 0x1D && code != 0x45) {
     WriteByte(kBda + 0x18, uint8_t(flags2 & ~kPaused));
+    rom_[kPausedFlag] = 0;
     endOfInterrupt();
     return;
   }
@@ -187,9 +202,11 @@ void Machine::KeyboardBios() {
     case 0x45:
       if (!release && (flags & kCtrl) && !e0) {
         // Ctrl+Num Lock is the Pause of the old keyboards.
-        flags2 |= kPaused;
-        events_.push_back("pause");
-        break;
+        WriteByte(kBda + 0x17, flags);
+        WriteByte(kBda + 0x18, flags2);
+        WriteByte(kBda + 0x96, flags3);
+        pause();
+        return;
       }
       if (!release && !(flags2 & kNumDown)) flags ^= kNumLock;
       setBit(flags2, kNumDown, !release);

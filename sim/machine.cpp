@@ -442,7 +442,10 @@ void Machine::OnBlock(uint64_t address, uint32_t size) {
     }
   }
   if (now_ >= nextTick_) SlowTick();
-  if (irqWanted_) {
+  // STI lets the next instruction run before an interrupt is taken; unicorn ends a
+  // block after STI, so the block after one waits for the next.
+  bool stiShadow = address > 0 && address <= kRamSize && ram_[address - 1] == 0xFB;
+  if (irqWanted_ && !stiShadow) {
     uint32_t eflags;
     uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
     if (eflags & kIf) {
@@ -661,6 +664,7 @@ void Machine::OnRomCode(uint64_t address) {
       }
       case 0x20: Terminate(0, "int 20h"); break;
       case 0x21: DosService(); break;
+      case 0x1B: dosBreakFlag_ = true; break;   // DOS's hook: Ctrl+Break seen, act at the next call
       case 0x23: Terminate(0, "Ctrl-C"); break;  // DOS's default: end the program
       case 0x24: {
         // DOS's default critical error answer without a person to ask: fail.

@@ -197,6 +197,8 @@ class Machine {
   void DosContinuation(uint16_t stubOffset);
   void WriteConsole(uint8_t ch);
   bool RaiseCriticalError(const Regs& r);
+  bool ChecksForBreak(const Regs& r) const;
+  bool TakeBreak();
   void RaiseDosBreak(bool fromDosCall);
 
   // keyboard_bios.cpp
@@ -209,7 +211,8 @@ class Machine {
   static constexpr uint16_t kStubBase = 0x1000;         // F000:1000 + 2n: vector n's stub
   static constexpr uint16_t kDosReturnFrom24 = 0x1400;  // DOS resumes here after int 24h
   static constexpr uint16_t kDosReturnFrom23 = 0x1402;  // ... after int 23h
-  static constexpr uint16_t kDefaultBreakHandler = 0x1404;  // int 23h as DOS installs it
+  static constexpr uint16_t kPauseLoop = 0x1410;    // the BIOS waits here while paused
+  static constexpr uint16_t kPausedFlag = 0x1420;   // ROM byte the pause loop tests
   static constexpr uint32_t kRomBase = 0xF0000;
   static constexpr uint32_t kRamSize = 0xA0000;
   static constexpr uint32_t kTextBase = 0xB8000;
@@ -265,6 +268,7 @@ class Machine {
   // DOS error injection.
   std::optional<std::pair<uint8_t, uint8_t>> failNext_;  // function, error code
   bool breakAtNextDosCall_ = false, breakNow_ = false;
+  bool dosBreakFlag_ = false;  // set by DOS's own int 1Bh handler on Ctrl+Break
   struct PendingCritical {
     uint16_t Function = 0;
     uint16_t Sp = 0;  // SP at the DOS entry, under the program's int 21h frame

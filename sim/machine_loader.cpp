@@ -37,6 +37,13 @@ void Machine::BuildRom() {
     rom_[at] = 0x90;
     rom_[at + 1] = 0xCF;
   }
+  // The BIOS's pause: wait for interrupts until the keyboard handler clears the flag.
+  const uint8_t pause[] = {0xFB,                                // sti
+                           0xF4,                                // hlt
+                           0x2E, 0xF6, 0x06, kPausedFlag & 0xFF, kPausedFlag >> 8, 0x01,
+                           0x75, 0xF6,                          // jnz back to sti
+                           0xCF};                               // iret
+  std::memcpy(&rom_[kPauseLoop], pause, sizeof pause);
   // The CON driver's header, which int 24h points at for console errors.
   const uint8_t con[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x80, 0, 0, 0, 0,
                            'C',  'O',  'N',  ' ',  ' ',  ' ',  ' ', ' '};

@@ -43,26 +43,29 @@ void Vga::LoadMode3Attributes() {
 }
 
 void Vga::RefreshColours() {
-  const auto rgb8 = [this](int entry, uint8_t* out) {
-    for (int c = 0; c < 3; ++c) {
-      const uint8_t v = dac_[entry & pelMask_][c];
-      out[c] = static_cast<uint8_t>(v << 2 | v >> 4);
-    }
+  // Raster effects change a DAC entry on every scan line, so this runs once a line.
+  const auto rgb8 = [this](int entry) {
+    const auto& c = dac_[entry & pelMask_];
+    const auto expand = [](uint8_t v) { return static_cast<uint64_t>(v << 2 | v >> 4); };
+    return expand(c[0]) | expand(c[1]) << 8 | expand(c[2]) << 16;
   };
   const uint8_t planes = attr_[0x12] & 0x0F;
   const uint8_t select = attr_[0x14];
+  const bool colourSelect = attr_[0x10] & 0x80;
   for (int i = 0; i < 16; ++i) {
     const uint8_t palette = attr_[i & planes] & 0x3F;
     // Mode control bit 7 takes DAC index bits 4-5 from colour select; bits 6-7 always come from it.
-    int entry = (attr_[0x10] & 0x80) ? (palette & 0x0F) | (select & 0x03) << 4 : palette;
+    int entry = colourSelect ? (palette & 0x0F) | (select & 0x03) << 4 : palette;
     entry |= (select & 0x0C) << 4;
-    uint8_t rgb[3];
-    rgb8(entry, rgb);
-    uint8_t run[24];
-    for (int k = 0; k < 8; ++k) std::memcpy(&run[k * 3], rgb, 3);
-    std::memcpy(colourRun_[i].data(), run, sizeof run);
+    // Eight pixels of R G B in three little-endian words: R G B R G B R G, B R G B R G B R,
+    // G B R G B R G B.
+    const uint64_t p = rgb8(entry);
+    colourRun_[i][0] = p | p << 24 | p << 48;
+    colourRun_[i][1] = p >> 16 | p << 8 | p << 32 | p << 56;
+    colourRun_[i][2] = p >> 8 | p << 16 | p << 40;
   }
-  rgb8(attr_[0x11], overscanRgb_.data());
+  const uint64_t border = rgb8(attr_[0x11]);
+  for (int c = 0; c < 3; ++c) overscanRgb_[c] = static_cast<uint8_t>(border >> (8 * c));
   coloursDirty_ = false;
 }
 

@@ -1,5 +1,5 @@
 ; Leaves the keyboard to the BIOS: counts int 1Bh (Ctrl+Break) calls and otherwise waits
-; in HLT with interrupts enabled.
+; in HLT with interrupts enabled, counting its wake-ups.
         cpu     8086
         bits    16
         org     0
@@ -10,6 +10,7 @@ start:
         int     0x21
         sti
 .idle:  hlt
+        inc     word [ticks]
         jmp     .idle
 
 Handler1B:
@@ -19,3 +20,4 @@ Handler1B:
         times   0x400 - ($ - $$) db 0
 mode:           db 0                    ; 0x400
 count1b:        db 0                    ; 0x401
+ticks:          dw 0                    ; 0x402

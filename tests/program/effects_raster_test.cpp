@@ -395,10 +395,23 @@ void CodeHook(uc_engine* uc, uint64_t addr, uint32_t, void*) {
   char buf[80]; snprintf(buf, sizeof buf, "%05lx fl %x esp %x", (unsigned long)addr, efl, esp);
   lastIns.push_back(buf); if (lastIns.size() > 400000) lastIns.erase(lastIns.begin());
 }
+void BlockHook(uc_engine* uc, uint64_t addr, uint32_t size, void* m) {
+  uint32_t efl, esp; uc_reg_read(uc, UC_X86_REG_EFLAGS, &efl); uc_reg_read(uc, UC_X86_REG_ESP, &esp);
+  char buf[120]; snprintf(buf, sizeof buf, "block %05lx size %u fl %x esp %x stop %d", (unsigned long)addr, size, efl, esp, int(static_cast<pcsim::Machine*>(m)->stop_));
+  lastIns.push_back(buf); if (lastIns.size() > 30) lastIns.erase(lastIns.begin());
+}
+uint32_t InHook(uc_engine* uc, uint32_t port, int, void* m) {
+  uint32_t efl, esp; uc_reg_read(uc, UC_X86_REG_EFLAGS, &efl); uc_reg_read(uc, UC_X86_REG_ESP, &esp);
+  char buf[120]; snprintf(buf, sizeof buf, "  in %x fl %x esp %x stop %d", port, efl, esp, int(static_cast<pcsim::Machine*>(m)->stop_));
+  lastIns.push_back(buf); if (lastIns.size() > 30) lastIns.erase(lastIns.begin());
+  return 0;
+}
 TEST_F(RasterBarsTest, DebugTmp) {
     Boot();
     RunTo("PlayRasterFrame");
     Where(M(), "at raster");
+    uc_hook hb; uc_hook_add(M().uc_, &hb, UC_HOOK_BLOCK, (void*)BlockHook, &M(), 1, 0);
+    uc_hook hi; uc_hook_add(M().uc_, &hi, UC_HOOK_INSN, (void*)InHook, &M(), 1, 0, UC_X86_INS_IN);
     pcsim::StopReason r = M().RunFrames(37);
     Where(M(), "after frames");
     for (auto& l : lastIns) std::cerr << l << "\n";

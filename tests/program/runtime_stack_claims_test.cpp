@@ -18,8 +18,9 @@ const fs::path kScript = fs::path(__FILE__).parent_path() / "../../src/runtime/s
 class StackClaimsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("stack_claims_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("stack_claims_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "objects" / "viewer");
   }
@@ -40,8 +41,8 @@ class StackClaimsTest : public ::testing::Test {
   // Runs the check; returns its exit status and leaves its output, white space
   // collapsed, in output_.
   int Run() {
-    const std::string command = "cmake -DOBJECT_DIR=" + (dir_ / "objects").string() + " -P " +
-                                kScript.string() + " 2>&1";
+    const std::string command =
+        "cmake -DOBJECT_DIR=" + (dir_ / "objects").string() + " -P " + kScript.string() + " 2>&1";
     output_.clear();
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return -1;
@@ -51,8 +52,10 @@ class StackClaimsTest : public ::testing::Test {
     // CMake wraps its messages: one space for every run of white space.
     for (char c : raw) {
       bool space = c == ' ' || c == '\n' || c == '\t';
-      if (!space) output_ += c;
-      else if (!output_.empty() && output_.back() != ' ') output_ += ' ';
+      if (!space)
+        output_ += c;
+      else if (!output_.empty() && output_.back() != ' ')
+        output_ += ' ';
     }
     return ::pclose(pipe);
   }
@@ -88,9 +91,10 @@ TEST_F(StackClaimsTest, AClaimBelowTheFrameFailsNamingWhereAndHowMuch) {
         "5:6:void Helper()\t4\tstatic\n"
         "6:6:void WriteLine()\t64\tstatic");
   EXPECT_NE(Run(), 0) << output_;
-  EXPECT_NE(output_.find("screen.cpp:3: STACK_CHECK(48) in void ClearScreen() claims fewer bytes than "
-                         "its frame of 52"),
-            std::string::npos)
+  EXPECT_NE(
+      output_.find("screen.cpp:3: STACK_CHECK(48) in void ClearScreen() claims fewer bytes than "
+                   "its frame of 52"),
+      std::string::npos)
       << output_;
   EXPECT_NE(output_.find("write STACK_CHECK(52) or more"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("WriteLine"), std::string::npos) << output_;

@@ -15,7 +15,8 @@ using pcsim::StopReason;
 using runtime_test::kSavedVectorNumbers;
 using runtime_test::Mark;
 
-const std::string kProcessorMessage = "At least a 386 processor is required to run this program !\x07\r\n";
+const std::string kProcessorMessage =
+    "At least a 386 processor is required to run this program !\x07\r\n";
 const std::string kVgaMessage = "A VGA card is required to run this program !\x07\r\n";
 const std::string kDosMessage = "At least DOS 5.0 is required to run this program !\x07\r\n";
 constexpr int kRefusalExitCode = 1;
@@ -54,14 +55,22 @@ class StartUpTest : public runtime_test::RuntimeTest {
   void AnswerDisplayCode(uint8_t code) {
     const uint32_t at = 0x7000;  // 0700:0000, free memory below the program
     const pcsim::FarPointer bios = M().VectorsNow()[0x10];
-    const std::vector<uint8_t> handler = {
-        0x3D, 0x00, 0x1A,                    // cmpw $0x1A00, %ax
-        0x75, 0x06,                          // jne chain
-        0xB0, 0x1A,                          // movb $0x1A, %al
-        0xBB, code, 0x00,                    // movw $code, %bx
-        0xCF,                                // iret
-        0xEA, uint8_t(bios.Offset), uint8_t(bios.Offset >> 8),  // chain: ljmp to the BIOS
-        uint8_t(bios.Segment), uint8_t(bios.Segment >> 8)};
+    const std::vector<uint8_t> handler = {0x3D,
+                                          0x00,
+                                          0x1A,  // cmpw $0x1A00, %ax
+                                          0x75,
+                                          0x06,  // jne chain
+                                          0xB0,
+                                          0x1A,  // movb $0x1A, %al
+                                          0xBB,
+                                          code,
+                                          0x00,  // movw $code, %bx
+                                          0xCF,  // iret
+                                          0xEA,
+                                          uint8_t(bios.Offset),
+                                          uint8_t(bios.Offset >> 8),  // chain: ljmp to the BIOS
+                                          uint8_t(bios.Segment),
+                                          uint8_t(bios.Segment >> 8)};
     for (size_t i = 0; i < handler.size(); ++i) M().WriteByte(at + uint32_t(i), handler[i]);
     M().WriteWord(0x10 * 4, 0x0000);
     M().WriteWord(0x10 * 4 + 2, 0x0700);
@@ -105,8 +114,8 @@ TEST_F(StartUpTest, AnEgaGetsTheVgaMessageAndTheDosCheckDoesNotRun) {
 
 // Display codes 7 (VGA, monochrome) and up pass; below 7 is no VGA.
 TEST_F(StartUpTest, DisplayCodesFromSevenOnPass) {
-  for (uint8_t code : {uint8_t(7), uint8_t(8), uint8_t(0x0C), uint8_t(0xFF), uint8_t(6),
-                       uint8_t(4), uint8_t(0)}) {
+  for (uint8_t code :
+       {uint8_t(7), uint8_t(8), uint8_t(0x0C), uint8_t(0xFF), uint8_t(6), uint8_t(4), uint8_t(0)}) {
     SCOPED_TRACE("display code " + std::to_string(code));
     Boot();
     AnswerDisplayCode(code);
@@ -175,7 +184,8 @@ TEST_F(StartUpTest, VectorsAreSavedBeforeAnyIsChangedThenTrapsAndFilterGoIn) {
   const pcsim::VectorTable& start = M().VectorsAtStart();
   for (size_t k = 0; k < kSavedVectorNumbers.size(); ++k) {
     EXPECT_EQ(Word("SavedVectors", uint16_t(2 * k)), start[kSavedVectorNumbers[k]].Offset) << k;
-    EXPECT_EQ(Word("SavedVectors", uint16_t(2 * k + 1)), start[kSavedVectorNumbers[k]].Segment) << k;
+    EXPECT_EQ(Word("SavedVectors", uint16_t(2 * k + 1)), start[kSavedVectorNumbers[k]].Segment)
+        << k;
   }
   EXPECT_EQ(Word("PreviousKeyboardVector", 0), start[0x09].Offset);
   EXPECT_EQ(Word("PreviousKeyboardVector", 1), start[0x09].Segment);

@@ -32,16 +32,24 @@ class StreamTest : public runtime_test::RuntimeTest {
   void TakeOneByteLessOnWrites() {
     const uint32_t at = 0x7000;  // 0700:0000, free memory below the program
     const pcsim::FarPointer dos = M().VectorsNow()[0x21];
-    const std::vector<uint8_t> handler = {
-        0x80, 0xFC, 0x40,  // cmpb $0x40, %ah
-        0x75, 0x08,        // jne chain
-        0x89, 0xC8,        // movw %cx, %ax
-        0x48,              // decw %ax
-        0xF8,              // clc
-        0xFB,              // sti
-        0xCA, 0x02, 0x00,  // lret $2: the flags as they are now
-        0xEA, uint8_t(dos.Offset), uint8_t(dos.Offset >> 8),  // chain: ljmp to DOS
-        uint8_t(dos.Segment), uint8_t(dos.Segment >> 8)};
+    const std::vector<uint8_t> handler = {0x80,
+                                          0xFC,
+                                          0x40,  // cmpb $0x40, %ah
+                                          0x75,
+                                          0x08,  // jne chain
+                                          0x89,
+                                          0xC8,  // movw %cx, %ax
+                                          0x48,  // decw %ax
+                                          0xF8,  // clc
+                                          0xFB,  // sti
+                                          0xCA,
+                                          0x02,
+                                          0x00,  // lret $2: the flags as they are now
+                                          0xEA,
+                                          uint8_t(dos.Offset),
+                                          uint8_t(dos.Offset >> 8),  // chain: ljmp to DOS
+                                          uint8_t(dos.Segment),
+                                          uint8_t(dos.Segment >> 8)};
     for (size_t i = 0; i < handler.size(); ++i) M().WriteByte(at + uint32_t(i), handler[i]);
     M().WriteWord(0x21 * 4, 0x0000);
     M().WriteWord(0x21 * 4 + 2, 0x0700);
@@ -77,9 +85,9 @@ TEST_F(StreamTest, OutputGoesOutInBufferLoadsAtLineEndsAndAtTheEnd) {
   EXPECT_EQ(Word("StandardOutput", 1), 1);
 
   Mark m = Take();
-  std::string long_line;
-  for (int i = 0; i < 300; ++i) long_line += char('a' + i % 26);
-  Write("StandardOutput", long_line);
+  std::string longLine;
+  for (int i = 0; i < 300; ++i) longLine += char('a' + i % 26);
+  Write("StandardOutput", longLine);
   EXPECT_EQ(DosWrites(m), (std::vector<uint16_t>{128, 128}));
   LineEnd("StandardOutput");
   EXPECT_EQ(DosWrites(m), (std::vector<uint16_t>{128, 128, 46}));
@@ -87,8 +95,9 @@ TEST_F(StreamTest, OutputGoesOutInBufferLoadsAtLineEndsAndAtTheEnd) {
   EXPECT_EQ(DosWrites(m).size(), 3u) << "a line that has not ended waits in the buffer";
 
   ASSERT_EQ(CallBySymbol("EndProgram", {5}), StopReason::Exited) << M().StopDescription();
-  EXPECT_EQ(DosWrites(m), (std::vector<uint16_t>{128, 128, 46, 3})) << "closing writes out the rest";
-  EXPECT_EQ(ConsoleSince(m), long_line + "\r\nend");
+  EXPECT_EQ(DosWrites(m), (std::vector<uint16_t>{128, 128, 46, 3}))
+      << "closing writes out the rest";
+  EXPECT_EQ(ConsoleSince(m), longLine + "\r\nend");
   EXPECT_EQ(M().ExitCode(), 5);
   for (const ServiceCall& c : CallsSince(m))
     EXPECT_NE(c.Ax >> 8, 0x3E) << "DOS handles 0 to 4 are never closed";
@@ -106,7 +115,8 @@ TEST_F(StreamTest, ReopenedOutputGoesToTheScreenConsoleNotToDos) {
   uint8_t column = M().ReadByte(0x450), row = M().ReadByte(0x451);
   Mark m = Take();
   Write("StandardOutput", "Hello");
-  EXPECT_EQ(M().ReadByte(kTextBase + (row * 80 + column) * 2), m.TextMemory[(row * 80 + column) * 2])
+  EXPECT_EQ(M().ReadByte(kTextBase + (row * 80 + column) * 2),
+            m.TextMemory[(row * 80 + column) * 2])
       << "nothing shows before the line ends";
   LineEnd("StandardOutput");
   std::string shown;
@@ -151,13 +161,21 @@ TEST_F(StreamTest, CriticalErrorTrapFailsTheCallAndKeepsTheCallersRegisters) {
     SCOPED_TRACE("function " + std::to_string(c.Function));
     StartUp();
     const uint16_t record = FreeArea(0x300);
-    const std::vector<uint16_t> given = {uint16_t(c.Function << 8 | 0x41), 1, 3, Text("abc"),
-                                         0x5151, 0xD1D1, 0xB9B9, M().ProgramSegment(), 0};
+    const std::vector<uint16_t> given = {uint16_t(c.Function << 8 | 0x41),
+                                         1,
+                                         3,
+                                         Text("abc"),
+                                         0x5151,
+                                         0xD1D1,
+                                         0xB9B9,
+                                         M().ProgramSegment(),
+                                         0};
     for (size_t i = 0; i < given.size(); ++i) PokeWord(uint16_t(record + 2 * i), given[i]);
     M().FailNextDosCall(c.Function, c.Code);
     CallFunction("CallDos", {record});
     EXPECT_EQ(PeekWord(record), c.Ax);
-    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(PeekWord(uint16_t(record + 2 * i)), given[i]) << "register " << i;
+    for (size_t i = 1; i < 8; ++i)
+      EXPECT_EQ(PeekWord(uint16_t(record + 2 * i)), given[i]) << "register " << i;
     EXPECT_EQ(PeekWord(uint16_t(record + 16)) & 1, 1) << "carry";
     ASSERT_FALSE(M().Finished()) << M().StopDescription();
   }
@@ -193,7 +211,8 @@ TEST_F(StreamTest, MisusedStreamsLeaveTheirErrorNumbers) {
     if (c.Number == 105) {
       Write("StandardInput", "x");
     } else if (c.Number == 104) {
-      EXPECT_EQ(CallFunction("ReadStreamText", {Sym("StandardOutput"), FreeArea(0x500), 4}) & 0xFFFF, 0u);
+      EXPECT_EQ(
+          CallFunction("ReadStreamText", {Sym("StandardOutput"), FreeArea(0x500), 4}) & 0xFFFF, 0u);
     } else if (c.Number == 102) {
       SetBytes("StandardOutput", {0, 0});
       CallFunction("ReopenStandardStreams", {Sym("ScreenConsole")});

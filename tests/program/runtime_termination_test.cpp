@@ -154,9 +154,9 @@ TEST_F(TerminationTest, StackCheckKeepsFiveHundredTwelveBytesAboveTheData) {
 // it touches any port, with 202 at the address after its call of the check.
 TEST_F(TerminationTest, StackOverflowInAViewerProcedureStopsAtItsEntryCheck) {
   const std::vector<std::string> procedures = {
-      "RunViewerFlow",  "InitScreenText", "ClearTextScreen", "ReadDacPalette",
-      "WriteDacRange",  "SetDacColour",   "SetDisplayStart", "SetLineCompare",
-      "LoadViewerFont", "HideCursor",     "RestoreTextMode", "BuildSineTable",
+      "RunViewerFlow",  "InitScreenText",  "ClearTextScreen",  "ReadDacPalette",
+      "WriteDacRange",  "SetDacColour",    "SetDisplayStart",  "SetLineCompare",
+      "LoadViewerFont", "HideCursor",      "RestoreTextMode",  "BuildSineTable",
       "DrawBars",       "PlayRasterFrame", "PulseTitleColour", "ResetKeyState",
       "WaitRetraces",   "ScreenConsole"};
   for (const std::string& name : procedures) {
@@ -207,9 +207,9 @@ TEST_F(TerminationTest, ExitProceduresRunInTurnAndMayChangeTheEnd) {
   StartUp();
   const uint16_t seg = M().ProgramSegment();
   Code second(FreeArea(0x80));
-  second.Raw({0xA1}).Word(Sym("PendingIoError"));           // movw PendingIoError, %ax
-  second.Raw({0x05}).Word(40);                              // addw $40, %ax
-  second.Raw({0xA3}).Word(Sym("ProgramExitCode"));          // movw %ax, ProgramExitCode
+  second.Raw({0xA1}).Word(Sym("PendingIoError"));   // movw PendingIoError, %ax
+  second.Raw({0x05}).Word(40);                      // addw $40, %ax
+  second.Raw({0xA3}).Word(Sym("ProgramExitCode"));  // movw %ax, ProgramExitCode
   second.RetFar();
   Code first(FreeArea());
   first.MovWord(Sym("ExitHandler"), second.Start())
@@ -219,8 +219,8 @@ TEST_F(TerminationTest, ExitProceduresRunInTurnAndMayChangeTheEnd) {
       .RetFar();
   Place(second);
   Place(first);
-  SetBytes("ExitHandler", {uint8_t(first.Start()), uint8_t(first.Start() >> 8), uint8_t(seg),
-                           uint8_t(seg >> 8)});
+  SetBytes("ExitHandler",
+           {uint8_t(first.Start()), uint8_t(first.Start() >> 8), uint8_t(seg), uint8_t(seg >> 8)});
   SetBytes("PendingIoError", {5, 0});
   Mark m = Take();
   ASSERT_EQ(CallBySymbol("EndProgram", {3}), StopReason::Exited) << M().StopDescription();

@@ -17,9 +17,9 @@
 namespace runtime_test {
 
 // The interrupt numbers the start-up saves, in the order it saves them.
-inline const std::vector<uint8_t> kSavedVectorNumbers = {
-    0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,
-    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
+inline const std::vector<uint8_t> kSavedVectorNumbers = {0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34,
+                                                         0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B,
+                                                         0x3C, 0x3D, 0x3E, 0x3F, 0x75};
 
 inline std::string Hex4(uint16_t v) {
   char text[8];
@@ -88,7 +88,9 @@ class RuntimeTest : public ProgramTest {
 
   // Free program memory for test code and scratch words: well above the data, far
   // below the stack in use.
-  uint16_t FreeArea(uint16_t offset = 0) { return uint16_t(((Sym("DataEnd") + 0x4F) & ~0xF) + offset); }
+  uint16_t FreeArea(uint16_t offset = 0) {
+    return uint16_t(((Sym("DataEnd") + 0x4F) & ~0xF) + offset);
+  }
 
   void Place(const Code& code) {
     for (size_t i = 0; i < code.Bytes().size(); ++i)
@@ -141,7 +143,8 @@ class RuntimeTest : public ProgramTest {
     std::vector<uint8_t> expected = kSavedVectorNumbers;
     expected.push_back(0x09);
     // The termination's are the last ones set.
-    if (order.size() > expected.size()) order.erase(order.begin(), order.end() - long(expected.size()));
+    if (order.size() > expected.size())
+      order.erase(order.begin(), order.end() - long(expected.size()));
     EXPECT_EQ(order, expected) << "vectors set by the termination, in order";
   }
 
@@ -189,9 +192,11 @@ class RuntimeTest : public ProgramTest {
     EXPECT_EQ(Word("FailureAddress", 1), 0);
     EXPECT_EQ(ConsoleSince(m), "");
     for (const pcsim::ServiceCall& c : CallsSince(m))
-      EXPECT_FALSE(c.Interrupt == 0x10 && (c.Ax >> 8) == 0x00) << "video mode set: AX=0x" << std::hex << c.Ax;
+      EXPECT_FALSE(c.Interrupt == 0x10 && (c.Ax >> 8) == 0x00)
+          << "video mode set: AX=0x" << std::hex << c.Ax;
     bool same = true;
-    for (uint16_t i = 0; i < kTextBytes; ++i) same = same && M().ReadByte(kTextBase + i) == m.TextMemory[i];
+    for (uint16_t i = 0; i < kTextBytes; ++i)
+      same = same && M().ReadByte(kTextBase + i) == m.TextMemory[i];
     EXPECT_TRUE(same) << "text memory changed";
     std::vector<pcsim::ServiceCall> calls = CallsSince(m);
     ASSERT_FALSE(calls.empty());

@@ -35,7 +35,17 @@ class ViewerExit : public ProgramTest {
 
 TEST_F(ViewerExit, EscPutsInterrupt9BackBeforeTheModeSet) {
   BootWithMarkedCursorCell();
+  RunTo("ResetKeyState");
+  const size_t mark = M().ServiceCalls().size();
   RunTo("DrawBars");
+  // Read through DOS, then set through DOS.
+  std::vector<pcsim::ServiceCall> dos;
+  for (size_t i = mark; i < M().ServiceCalls().size(); ++i)
+    if (M().ServiceCalls()[i].Interrupt == 0x21) dos.push_back(M().ServiceCalls()[i]);
+  ASSERT_EQ(dos.size(), 2u);
+  EXPECT_EQ(dos[0].Ax, 0x3509);
+  EXPECT_EQ(dos[1].Ax, 0x2509);
+  EXPECT_EQ(dos[1].Dx, Sym("KeyboardInterrupt"));
   const pcsim::FarPointer found = M().VectorsNow()[9];
   EXPECT_EQ(found, Handler("KeyboardInterrupt")) << "the viewer's handler holds interrupt 9";
   const pcsim::FarPointer saved{Word("SavedKeyboardVector"), Word("SavedKeyboardVector", 1)};
@@ -90,6 +100,19 @@ TEST_F(ViewerExit, TheCreditLinesStandOnRows0To2InTheFoundAttributeAndTheProgram
   EXPECT_EQ(vga.Crtc(0x0E) << 8 | vga.Crtc(0x0F), 3 * 80);
   // The lines went to video memory, not through DOS.
   EXPECT_EQ(M().ConsoleBytes(), "");
+}
+
+TEST_F(ViewerExit, TheWholeRunEndsWith0OnEveryProcessorFromThe386On) {
+  for (pcsim::CpuClass cpu : {pcsim::CpuClass::I386, pcsim::CpuClass::I486, pcsim::CpuClass::I586}) {
+    SCOPED_TRACE(pcsim::CpuClassName(cpu));
+    pcsim::MachineConfig config;
+    config.Cpu = cpu;
+    Boot(config);
+    Keys("wait 140; hold down 30; hold up 10; wait 5; tap esc");
+    ASSERT_EQ(RunFrames(400), pcsim::StopReason::Exited) << M().StopDescription();
+    EXPECT_EQ(M().ExitCode(), 0);
+    EXPECT_EQ(M().UnknownServices().size(), 0u);
+  }
 }
 
 }  // namespace

@@ -108,6 +108,40 @@ TEST_F(ViewerScreen, OpeningFadesTheTextInAndRaisesThePanelOneLinePerStep) {
   for (size_t i = OpeningSteps; i < frames.size(); ++i) EXPECT_EQ(frames[i].PanelLine, 337);
 }
 
+TEST_F(ViewerScreen, TextMemoryHoldsThePanelThenTheBodyAndNothingPastRow169) {
+  Boot();
+  // What text memory holds before the program, below the 25 rows of the screen.
+  constexpr uint32_t Text = 0xB8000;
+  constexpr uint32_t ScreenBytes = 25 * 160, Size = 0x8000;
+  auto marker = [](uint32_t i) { return uint8_t(i * 13 + 7); };
+  for (uint32_t i = ScreenBytes; i < Size; ++i) M().WriteByte(Text + i, marker(i));
+  auto memory = [&](uint32_t from, uint32_t to) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = from; i < to; ++i) bytes.push_back(M().ReadByte(Text + i));
+    return bytes;
+  };
+  auto markers = [&](uint32_t from, uint32_t to) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = from; i < to; ++i) bytes.push_back(marker(i));
+    return bytes;
+  };
+  const std::vector<uint8_t> panel = Bytes("PanelImage", 640);
+  const std::vector<uint8_t> body = Bytes("BodyImage", 26560);
+
+  RunTo("SetDacColour");  // the opening: the panel and 24 body rows only
+  EXPECT_EQ(memory(0, 640), panel);
+  EXPECT_EQ(memory(640, 640 + 3840), std::vector<uint8_t>(body.begin(), body.begin() + 3840));
+  EXPECT_EQ(memory(640 + 3840, Size), markers(640 + 3840, Size)) << "rows 28 on were written";
+
+  RunTo("DrawBars");  // the whole body, and the loop scrolls to the bottom
+  Keys("byte 0x50; wait 160");
+  ASSERT_EQ(RunFrames(150), pcsim::StopReason::FrameLimit);
+  ASSERT_EQ(Word("TopRow"), 146);
+  EXPECT_EQ(memory(0, 640), panel);
+  EXPECT_EQ(memory(640, 640 + 26560), body);
+  EXPECT_EQ(memory(0x6A40, Size), markers(0x6A40, Size)) << "rows 170 on were written";
+}
+
 TEST_F(ViewerScreen, WindowShowsTheFirst24BodyRowsAboveThePanelAtTopRow4) {
   Boot();
   RunTo("DrawBars");

@@ -80,7 +80,7 @@ TEST(MachineVideoBios, DisplayCombinationAnswersVgaAndEgaHasNoService) {
 }
 
 // keyboard_bios.asm: waits with interrupts enabled and counts int 1Bh calls.
-constexpr uint16_t kCount1B = 0x401;
+constexpr uint16_t kCount1B = 0x401, kTicks = 0x402;
 
 std::vector<uint16_t> KeyBuffer(const Machine& m) {
   std::vector<uint16_t> words;
@@ -173,9 +173,30 @@ TEST(MachineKeyboardBios, PauseKeyPausesUntilTheNextKey) {
   EXPECT_EQ(rig.m->ReadByte(kBda + 0x17), 0x00);  // neither Ctrl nor Num Lock stuck
   const auto& ev = rig.m->Events();
   EXPECT_NE(std::find(ev.begin(), ev.end(), "pause"), ev.end());
+  // The BIOS keeps the CPU in its own loop: the program does not run.
+  uint16_t ticks = rig.Word(kTicks);
+  ASSERT_EQ(rig.m->RunFrames(3), StopReason::FrameLimit);
+  EXPECT_EQ(rig.Word(kTicks), ticks);
   rig.m->SendKeyBytes({0x1E, 0x9E});
   ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
   EXPECT_EQ(rig.m->ReadByte(kBda + 0x18) & 0x08, 0x00);
+  EXPECT_GT(rig.Word(kTicks), ticks);
+  EXPECT_TRUE(KeyBuffer(*rig.m).empty());  // the key that ended the pause is dropped
+}
+
+TEST(MachineKeyboardBios, CtrlNumLockPausesAsOnTheOldKeyboards) {
+  // The Pause key's sequence without its E1 bytes: Ctrl, Num Lock.
+  ProgramRig rig("keyboard_bios");
+  ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
+  rig.m->SendKeyBytes({0x1D, 0x45, 0x9D, 0xC5});
+  ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
+  uint16_t ticks = rig.Word(kTicks);
+  ASSERT_EQ(rig.m->RunFrames(3), StopReason::FrameLimit);
+  EXPECT_EQ(rig.Word(kTicks), ticks);
+  EXPECT_EQ(rig.m->ReadByte(kBda + 0x17) & 0x24, 0x00);  // Ctrl up, Num Lock unchanged
+  rig.m->SendKeyBytes({0x39, 0xB9});
+  ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
+  EXPECT_GT(rig.Word(kTicks), ticks);
 }
 
 TEST(MachineKeyboard, HeldKeyRepeatsAfterHalfASecondAtAboutElevenASecond) {

@@ -104,6 +104,19 @@ TEST(MachineDos, CtrlCHandlerEndingWithRetfAndCarryEndsTheProgram) {
   EXPECT_EQ(rig.m->ConsoleBytes(), "");
 }
 
+TEST(MachineDos, CtrlCTypedAheadIsFoundByAConsoleWrite) {
+  ProgramRig rig("dos_errors");
+  ASSERT_EQ(rig.m->RunUntil(rig.Word(kCallSite), 5), StopReason::ReachedAddress);
+  // Ctrl-C waits in the BIOS key buffer, as int 9 leaves it.
+  uint16_t tail = rig.m->ReadWord(0x41C);
+  rig.m->WriteWord(0x400 + tail, 0x2E03);
+  rig.m->WriteWord(0x41C, uint16_t(tail + 2));
+  ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Byte(kCount23), 1);
+  EXPECT_EQ(rig.m->ConsoleBytes(), "hello");
+  EXPECT_EQ(rig.m->ReadWord(0x41A), rig.m->ReadWord(0x41C));  // DOS took the Ctrl-C out
+}
+
 TEST(MachineDos, CtrlCWithDosOwnHandlerEndsTheProgram) {
   // mov ah,2; mov dl,'x'; int 21h; int 20h: DOS's own int 23h ends the program first.
   ProgramRig rig(std::vector<uint8_t>{0xB4, 0x02, 0xB2, 'x', 0xCD, 0x21, 0xCD, 0x20});

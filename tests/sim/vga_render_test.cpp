@@ -202,6 +202,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, VgaNinthColumn,
                                            NinthColumnCase{0xE0, 0x0C, false},
                                            NinthColumnCase{0x41, 0x0C, false}));
 
+TEST(VgaRender, EveryCellOfALineIsDrawnWholeUpToTheLastColumn) {
+  // Equal neighbours, line graphics and the last cell's ninth column, with and without
+  // panning: each cell's nine columns come from that cell alone.
+  for (const uint8_t panning : {0x08, 0x00}) {
+    VgaRig rig;
+    std::array<uint8_t, 16> solid, left;
+    solid.fill(0xFF);
+    left.fill(0x80);
+    rig.vga.LoadFont(0, 0xC4, 1, 16, solid.data());
+    rig.vga.LoadFont(0, 0x41, 1, 16, left.data());
+    rig.Out(0x3C0, 0x33);
+    rig.Out(0x3C0, panning);
+    // Two equal cells, the same glyph in another colour, a letter; the last cell a line.
+    static constexpr uint8_t Glyphs[4] = {0xC4, 0xC4, 0xC4, 0x41};
+    static constexpr uint8_t Attributes[4] = {0x1F, 0x1F, 0x1E, 0x4E};
+    for (int c = 0; c < 80; ++c) rig.PutCell(80 + c, Glyphs[c % 4], Attributes[c % 4]);
+    rig.PutCell(80 + 79, 0xC4, 0x1F);
+    rig.PutCell(160, 0x41, 0x2E);  // the row below starts with its own cell
+    rig.RunUntilFrame(2);
+    const Image& image = rig.frames.at(2);
+    const int shift = panning == 0x08 ? 0 : 1;
+    const Rgb white{255, 255, 255}, yellow{255, 255, 0x55}, red{0xAA, 0, 0}, green{0, 0xAA, 0};
+    for (int c = 0; c < 80; ++c) {
+      const int kind = c == 79 ? 0 : c % 4;
+      for (int x = 0; x < 9; ++x) {
+        const int px = c * 9 + x - shift;
+        if (px < 0) continue;
+        const Rgb want = kind < 2 ? white : kind == 2 ? yellow : (x == 0 ? yellow : red);
+        ASSERT_EQ(PixelAt(image, px, 16 + 7), want) << "cell " << c << " column " << x
+                                                    << " panning " << int(panning);
+      }
+    }
+    // Panned by one, the last column shows the first column of the next cell in memory.
+    if (shift) EXPECT_EQ(PixelAt(image, 719, 16 + 7), yellow);
+    EXPECT_EQ(PixelAt(image, shift ? 1 : 2, 32 + 3), green);
+  }
+}
+
+TEST(VgaRender, PresetRowScanStartsTheFrameInsideTheFirstRow) {
+  VgaRig rig;
+  LoadCodedFont(rig.vga, 16);
+  FillRowsWithTheirNumber(rig, 30);
+  rig.SetCrtcPort(0x08, 5);
+  rig.RunUntilFrame(2);
+  const Image& image = rig.frames.at(2);
+  EXPECT_EQ(CellBits(image, 0, 0), 0x05);        // row 0, row scan 5
+  EXPECT_EQ(CellBits(image, 0, 10), 0x0F);       // row 0, row scan 15
+  EXPECT_EQ(CellBits(image, 0, 11), 0x10);       // row 1, row scan 0
+  EXPECT_EQ(CellBits(image, 0, 11 + 16), 0x20);  // row 2
+}
+
 TEST(VgaRender, EightDotCellsSitSideBySide) {
   VgaRig rig;
   rig.Out(0x3C4, 0x01);
