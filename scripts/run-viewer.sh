@@ -29,7 +29,7 @@ fi
 # No display: the tour. Frame numbers count from power-on at 70.09 frames a second; the
 # viewer's opening is over by about frame 150, and the info text's last row comes into view
 # after 142 rows of scrolling.
-out=$build/tour
+out=$(cd "$build" && pwd)/tour
 rm -rf "$out"
 mkdir -p "$out"
 keys="wait 200; hold down 160; wait 40; hold up 160; wait 40; hold esc 10"

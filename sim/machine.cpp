@@ -453,7 +453,7 @@ void Machine::OnBlock(uint64_t address, uint32_t size) {
       uc_emu_stop(uc_);
     }
   }
-  if (breakNow_) uc_emu_stop(uc_);
+  if (breakNow_ || stop_ != StopReason::None) uc_emu_stop(uc_);
 }
 
 void Machine::OnCodeGuard(uint64_t address) {
@@ -529,7 +529,6 @@ uint32_t Machine::OnPortIn(uint16_t port, int size) {
     last3da_ = uint8_t(value);
   }
   now_ += kIoNs;
-  if (stop_ == StopReason::FrameLimit) uc_emu_stop(uc_);  // see OnFrame
   return value;
 }
 
@@ -537,7 +536,6 @@ void Machine::OnPortOut(uint16_t port, int size, uint32_t value) {
   for (int i = 0; i < size; ++i) DeviceOut(uint16_t(port + i), uint8_t(value >> (8 * i)));
   Record(port, size * 8, true, uint16_t(value));
   now_ += kIoNs;
-  if (stop_ == StopReason::FrameLimit) uc_emu_stop(uc_);  // see OnFrame
 }
 
 void Machine::Record(uint16_t port, int width, bool isOut, uint16_t value) {
@@ -569,9 +567,9 @@ void Machine::OnFrame(uint64_t frame, const Image& picture) {
   for (FrameObserver& o : frameObservers_) o(frame, picture);
   AdvanceScript(frame);
   if (frameLimit_ && frame >= frameLimit_ && stop_ == StopReason::None) {
-    // Only a stop requested inside a port hook leaves EIP exact: one requested in a block
-    // hook lets the block run on to its next port access and then reports the block's
-    // start, so resuming would run part of it twice. The next port access stops.
+    // A frame mostly starts inside a port hook, where unicorn's EIP is still the start
+    // of the block: stopping there would run part of the block again on resuming. The
+    // next block start stops instead (OnBlock), where EIP is exact.
     stop_ = StopReason::FrameLimit;
     stopDescription_ = "frame limit reached";
   }

@@ -42,6 +42,8 @@ class Vga {
   // from 1. The image is reused for the next frame: copy it to keep it.
   void SetFrameSink(std::function<void(uint64_t frame, const Image&)> sink);
   uint64_t FramesStarted() const;  // vertical retrace starts so far
+  // Off: no scan line is drawn (frames stay black); timing and registers are unchanged.
+  void SetRendering(bool on) { rendering_ = on; }
 
   // Services for the video BIOS (no port trace).
   void SetMode3(bool clearMemory);  // standard mode 3 registers, default DAC, 8x16 font
@@ -186,6 +188,7 @@ class Vga {
   // Rendering.
   std::function<void(uint64_t, const Image&)> sink_;
   Image frame_;
+  bool rendering_ = true;
   std::vector<uint8_t> rowDrawn_;  // per image row: drawn in this frame
   bool coloursDirty_ = true;
   // The 16 attribute colours, each as 8 repeated RGB triples (24 bytes in three words),

@@ -121,7 +121,7 @@ void Vga::ProcessEvents(BeamPos until) {
     if (evLine_ < geo_.DisplayLines) {
       // A line is drawn when its visible part ends: bit 0 of input status 1 rises.
       if (!reached(lineStart + geo_.DisplayDots)) return;
-      RenderLine(evLine_);
+      if (rendering_) RenderLine(evLine_);
     }
     ++evLine_;
     evRetraceChecked_ = false;

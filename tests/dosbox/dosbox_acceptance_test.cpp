@@ -76,7 +76,7 @@ class DosBoxTest : public ProgramTest {
       each(frame, picture);
       frame.Table = Bytes("RasterTable", TableBytes);  // drawn for the next picture
     });
-    for (int guard = 0; index < count && guard < count + 10 && !M().Finished(); ++guard) RunFrames(1);
+    RunFrames(uint64_t(count) + 1);
     return s;
   }
 
@@ -177,7 +177,7 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       if (i >= 2 && tables[i].Table == tables[best].Table) candidates.push_back(i);
     }
     pcsim::Image reference;
-    int chosen = -1;
+    int chosen = -1, chosenDistance = 1000;
     Rgb pcsimPulse;
     for (int candidate : candidates) {
       pcsim::Image picture;
@@ -187,13 +187,18 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       const screen::ForegroundMask m = screen::ReadForeground(picture, text, 400);
       std::optional<Rgb> b;
       for (const auto& c : m.Banner) if (c && !b) b = c;
-      if (chosen < 0 || (b && screen::Distance(*b, pulse) <= CrossTolerance)) {
+      const int distance = b ? screen::Distance(*b, pulse) : 999;
+      if (distance < chosenDistance) {
         chosen = candidate;
+        chosenDistance = distance;
         reference = picture;
-        if (b) pcsimPulse = *b;
+        pcsimPulse = *b;
       }
     }
     ASSERT_GE(chosen, 0);
+    // Bars and pulse both step once a frame from the loop's start, in DOSBox as in pcsim.
+    EXPECT_LE(chosenDistance, CrossTolerance)
+        << "no pcsim frame with these bars has the banner colour " << screen::Describe(pulse);
     const std::string refName = file.substr(0, file.size() - 4) + "_pcsim.png";
     pcsim::WritePng(reference, refName);
     RecordProperty("pcsim_frame_for_" + file.substr(file.rfind('/') + 1), chosen);
@@ -210,8 +215,10 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
     EXPECT_EQ(glyphs.Different, 0) << "glyph masks differ, first at x " << glyphs.FirstX << " line "
                                    << glyphs.FirstY << " (" << glyphs.Compared << " pixels compared)";
     EXPECT_LT(glyphs.Undecided, glyphs.Compared / 20) << "too many pixels where text and background coincide";
-    std::printf("  glyph mask: %d pixels compared, %d differ, %d undecided; bars: %d lines checked\n",
-                glyphs.Compared, glyphs.Different, glyphs.Undecided, bars.Checked);
+    std::printf("  glyph mask: %d pixels compared, %d differ, %d undecided; bars: %d lines with a "
+                "background, as row y-2 / y-1 / y: %d / %d / %d\n",
+                glyphs.Compared, glyphs.Different, glyphs.Undecided, bars.Checked, bars.Shift[0],
+                bars.Shift[1], bars.Shift[2]);
   }
 }
 
@@ -251,20 +258,15 @@ int ExpectOneRowAFrame(const ScrollTrack& t, int startFrame, int from, int to) {
   }
 }
 
-ScrollTrack TrackWindow(const screen::WindowFinder& finder, int frames,
-                        const std::function<pcsim::Image(int)>& picture, std::string& log) {
-  ScrollTrack t;
-  for (int i = 0; i < frames; ++i) {
-    const pcsim::Image image = picture(i);
-    const screen::WindowGuess g = finder.Find(image);
-    // A real window matches nearly exactly and far better than any other.
-    const bool sure = g.TopRow >= 0 && g.Score < 0.01 && g.NextScore > 4 * g.Score + 0.01;
-    t.Top.push_back(sure ? g.TopRow : -1);
-    char line[96];
-    std::snprintf(line, sizeof line, "%d %d %.4f %.4f\n", i, g.TopRow, g.Score, g.NextScore);
-    log += line;
-  }
-  return t;
+// One frame's window row, -1 unless the finder is sure: a real window matches nearly
+// exactly and far better than any other.
+int WindowRow(const screen::WindowFinder& finder, const pcsim::Image& image, std::string& log) {
+  const screen::WindowGuess g = finder.Find(image);
+  char line[96];
+  std::snprintf(line, sizeof line, "%d %.4f %.4f\n", g.TopRow, g.Score, g.NextScore);
+  log += line;
+  const bool sure = g.TopRow >= 0 && g.Score < 0.01 && g.NextScore > 4 * g.Score + 0.01;
+  return sure ? g.TopRow : -1;
 }
 
 struct ScrollCase {
@@ -275,6 +277,8 @@ struct ScrollCase {
   const char* PcsimUp;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.Name; }
+
 class DosBoxScrollTest : public DosBoxTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 // A whole session: the found screen fades out, the opening, the key held down to the
@@ -283,31 +287,29 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   const ScrollCase& c = GetParam();
   dosbox::Options options;
   options.Video = true;
-  options.Keys = std::string("wait 3500; hold ") + c.DownKey + " 3200; wait 400; hold " + c.UpKey +
-                 " 3200; wait 400; " + EscapeAfter(0);
+  options.Keys = std::string("wait 3500; hold ") + c.DownKey + " 2700; wait 400; hold " + c.UpKey +
+                 " 2700; wait 400; " + EscapeAfter(0);
   const dosbox::Result run = dosbox::Run(std::string("session_") + c.Name, options);
   ExpectRunnerOk(run);
   EXPECT_EQ(run.ExitCode, 0);
   ExpectVectorsKept(run);
   ASSERT_GT(run.VideoFrames, 300) << "too few frames captured in " << run.VideoFolder;
 
-  // pcsim: the same session in frames.
+  // pcsim: the same session in frames. The window finder, read on pcsim's frames, must
+  // agree with the program's own TopRow (which already holds the next frame's row when a
+  // picture is finished).
+  std::optional<screen::WindowFinder> pcsimFinder;
+  ScrollTrack pcsimTrack;
   std::vector<int> pcsimTopRow;
-  std::vector<pcsim::Image> pcsimFrames;
-  screen::TextScreen text = RunLoopFrames(std::string("wait 10; hold ") + c.PcsimDown + " 200; wait 20; hold " +
-                                              c.PcsimUp + " 200; wait 20; tap esc",
-                                          1000, [&](const LoopFrame& f, const pcsim::Image& p) {
-                                            pcsimTopRow.push_back(f.TopRow);
-                                            pcsimFrames.push_back(p);
-                                          });
-  text.StartRow = screen::FirstBodyVideoRow;
-  const screen::WindowFinder finder(text);
-
-  // The window finder read on pcsim's frames agrees with the program's own TopRow (the
-  // variable already holds the next frame's row when a picture is finished).
   std::string pcsimLog;
-  const ScrollTrack pcsimTrack = TrackWindow(finder, int(pcsimFrames.size()),
-                                             [&](int i) { return pcsimFrames[i]; }, pcsimLog);
+  screen::TextScreen text = RunLoopFrames(
+      std::string("wait 10; hold ") + c.PcsimDown + " 200; wait 20; hold " + c.PcsimUp + " 200; wait 20; tap esc",
+      1000, [&](const LoopFrame& f, const pcsim::Image& p) {
+        if (!pcsimFinder) pcsimFinder.emplace(ViewerScreen());
+        pcsimTopRow.push_back(f.TopRow);
+        pcsimTrack.Top.push_back(WindowRow(*pcsimFinder, p, pcsimLog));
+      });
+  const screen::WindowFinder finder(text);
   int agree = 0, known = 0;
   for (size_t i = 1; i < pcsimTrack.Top.size(); ++i) {
     if (pcsimTrack.Top[i] < 0) continue;
@@ -319,18 +321,26 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   const int pcsimBottom = ExpectOneRowAFrame(pcsimTrack, 0, 4, screen::LastTopRow);
   if (pcsimBottom > 0) ExpectOneRowAFrame(pcsimTrack, pcsimBottom, screen::LastTopRow, 4);
 
-  // DOSBox.
+  // DOSBox, every frame once: window row, panel top, brightness.
+  ScrollTrack track;
+  std::vector<int> panel, brightness;
   std::string log;
-  const ScrollTrack track = TrackWindow(finder, run.VideoFrames, [&](int i) {
-    return pcsim::ReadPng(dosbox::FramePath(run, i));
-  }, log);
-  FILE* out = std::fopen((run.Folder + "/window_rows.txt").c_str(), "w");
+  for (int i = 0; i < run.VideoFrames; ++i) {
+    const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
+    brightness.push_back(*std::max_element(image.Rgb.begin(), image.Rgb.end()));
+    const bool viewerWidth = image.Width == screen::FrameWidth;
+    panel.push_back(viewerWidth ? screen::FindPanelTop(image, PanelBlue) : -1);
+    log += std::to_string(i) + " " + std::to_string(panel.back()) + " ";
+    track.Top.push_back(viewerWidth ? WindowRow(finder, image, log) : (log += "-\n", -1));
+  }
+  FILE* out = std::fopen((run.Folder + "/frames.txt").c_str(), "w");
   if (out) {
+    std::fputs("frame panel_top window_row score next_score\n", out);
     std::fputs(log.c_str(), out);
     std::fclose(out);
   }
   const int bottom = ExpectOneRowAFrame(track, 0, 4, screen::LastTopRow);
-  ASSERT_GT(bottom, 0) << "see " << run.Folder << "/window_rows.txt";
+  ASSERT_GT(bottom, 0) << "see " << run.Folder << "/frames.txt";
   // Held on at the end: no further row.
   int held = 0;
   for (int i = bottom; i < int(track.Top.size()) && track.Top[i] == screen::LastTopRow; ++i) ++held;
@@ -340,13 +350,9 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   std::printf("DOSBox frames: down from frame %d to %d, up to %d\n", bottom - 142, bottom, top);
 
   // The opening: the panel appears at 383 and rises one line a frame to 337.
-  std::vector<int> panel(run.VideoFrames, -1);
   int first383 = -1;
-  for (int i = 0; i < run.VideoFrames && i < bottom; ++i) {
-    const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
-    if (image.Width != screen::FrameWidth) continue;
-    panel[i] = screen::FindPanelTop(image, PanelBlue);
-    if (panel[i] == 383 && first383 < 0) first383 = i;
+  for (int i = 0; i < bottom && first383 < 0; ++i) {
+    if (panel[i] == 383) first383 = i;
   }
   ASSERT_GE(first383, 1) << "no frame shows the panel's first step at line 383";
   EXPECT_EQ(panel[first383 - 1], -1) << "a panel showed before the step at line 383";
@@ -355,27 +361,21 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   }
   EXPECT_EQ(panel[first383 + 47], 337) << "the panel did not stay at 337";
 
-  // The found screen faded to black before the opening: brightness never rises from
-  // the program's start to the first black frame.
-  auto brightness = [&](int i) {
-    const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
-    return *std::max_element(image.Rgb.begin(), image.Rgb.end());
-  };
-  int black = -1;
-  for (int i = 0; i < first383; ++i) {
-    if (brightness(i) == 0) {
-      black = i;
-      break;
-    }
+  // The found screen fades out: from full brightness down to the darkest levels, never
+  // brighter from one frame to the next. (The last step to black and the first of the
+  // fade-in may fall into one frame, so a wholly black frame is not required.)
+  int dark = -1;
+  for (int i = 0; i < first383 && dark < 0; ++i) {
+    if (brightness[i] <= 8) dark = i;
   }
-  ASSERT_GT(black, 0) << "no black frame between the found screen and the opening";
-  int fadeStart = black;
-  while (fadeStart > 0 && brightness(fadeStart - 1) >= brightness(fadeStart) &&
-         brightness(fadeStart - 1) < 255) {
+  ASSERT_GT(dark, 0) << "the found screen never went dark before the opening";
+  int fadeStart = dark;
+  while (fadeStart > 0 && brightness[fadeStart - 1] >= brightness[fadeStart] && brightness[fadeStart] < 255) {
     --fadeStart;
   }
-  std::printf("fade-out: frames %d..%d, opening from frame %d\n", fadeStart, black, first383 - 17);
-  EXPECT_GE(black - fadeStart, 16) << "the found screen went black without a fade";
+  EXPECT_EQ(brightness[fadeStart], 255) << "the fade did not start from the found screen";
+  EXPECT_GE(dark - fadeStart, 32) << "the found screen went dark without a fade";
+  std::printf("fade-out: frames %d..%d; the panel's first step at frame %d\n", fadeStart, dark, first383);
 
   // The screen left behind.
   ASSERT_EQ(run.Screen.size(), 4002u);
@@ -414,6 +414,8 @@ struct RefusalCase {
   uint8_t DosMajor, DosMinor;
   const char* Message;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
 
 class DosBoxRefusalTest : public DosBoxTest, public ::testing::WithParamInterface<RefusalCase> {};
 

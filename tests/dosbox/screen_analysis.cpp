@@ -144,11 +144,13 @@ MaskComparison CompareMasks(const ForegroundMask& a, const ForegroundMask& b, in
 }
 
 int FindPanelTop(const pcsim::Image& image, Rgb panelBlue, int fromLine) {
-  constexpr int Run = CharHeight;
+  // The panel's blank first row shows its top 9 lines even on a display of 392 lines;
+  // a bar passes any one blue within the tolerance in fewer lines than that.
+  constexpr int Run = 9;
   auto blueLine = [&](int y) {
     int blue = 0;
     for (int x = CellWidth; x < image.Width - CellWidth; ++x) {
-      if (Distance(PixelAt(image, x, y), panelBlue) <= 12) ++blue;
+      if (Distance(PixelAt(image, x, y), panelBlue) <= SamePictureTolerance) ++blue;
     }
     return blue * 10 >= (image.Width - 2 * CellWidth) * 9;
   };
@@ -169,10 +171,16 @@ RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8
     if (!mask.Background[y]) continue;
     ++r.Checked;
     bool found = false;
-    for (int s = -slack; s <= slack && !found; ++s) {
+    // The row pcsim shows first, then the line-early one, then the late one.
+    for (int s : {0, 1, -1}) {
+      if (std::abs(s) > slack) continue;
       const int row = std::clamp(y - 1 + s, 0, rows - 1);
       const Rgb want = FromDac(table[row * 3], table[row * 3 + 1], table[row * 3 + 2]);
-      found = Distance(*mask.Background[y], want) <= tolerance;
+      if (Distance(*mask.Background[y], want) <= tolerance) {
+        found = true;
+        ++r.Shift[s + 1];
+        break;
+      }
     }
     if (!found) r.Mismatched.push_back(y);
   }

@@ -74,7 +74,7 @@ struct MaskComparison {
 MaskComparison CompareMasks(const ForegroundMask& a, const ForegroundMask& b, int firstLine,
                             int endLine);
 
-// First scan line from which 14 lines in a row are the panel's blue across the inner
+// First scan line from which 9 lines in a row are the panel's blue across the inner
 // columns; -1 when there is none.
 int FindPanelTop(const pcsim::Image& image, Rgb panelBlue, int fromLine = 200);
 
@@ -83,6 +83,7 @@ int FindPanelTop(const pcsim::Image& image, Rgb panelBlue, int fromLine = 200);
 struct RasterMatch {
   int Checked = 0;
   std::vector<int> Mismatched;
+  std::array<int, 3> Shift{};  // lines matched at shift -1, 0 (row y - 1), +1 (row y)
 };
 RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8_t>& table,
                              int firstLine, int endLine, int slack, int tolerance);

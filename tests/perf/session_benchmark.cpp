@@ -16,9 +16,10 @@ namespace {
 constexpr const char* kSession = "wait 160; hold down 170; wait 5; hold up 170; wait 5; tap esc";
 constexpr uint64_t kMaxFrames = 1200;
 
-enum class Mode { Plain, Profiled };
-
-void Session(benchmark::State& state, Mode mode) {
+// Arguments: rendering on (1) or off (0); the port trace on (1, as the program tests run)
+// or off (0, as the pcsim command runs without --trace); the instruction profile on (1).
+void Session(benchmark::State& state) {
+  const bool render = state.range(0), trace = state.range(1), profiled = state.range(2);
   std::vector<pcsim::ScriptStep> steps;
   std::string error;
   if (!pcsim::ParseKeyScript(kSession, steps, error)) {
@@ -33,9 +34,10 @@ void Session(benchmark::State& state, Mode mode) {
       state.SkipWithError(error.c_str());
       return;
     }
-    // The recorded port trace is what tests read; a benchmark of the test bench keeps it.
+    m.Video().SetRendering(render);
+    m.SetTraceEnabled(trace);
     pcsim::InstructionProfile profile;
-    if (mode == Mode::Profiled && !profile.Attach(m, error)) {
+    if (profiled && !profile.Attach(m, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -53,8 +55,15 @@ void Session(benchmark::State& state, Mode mode) {
       benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK_CAPTURE(Session, plain, Mode::Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Session, profiled, Mode::Profiled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Session)
+    ->ArgNames({"render", "trace", "profile"})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

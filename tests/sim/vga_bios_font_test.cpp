@@ -59,7 +59,9 @@ TEST(VgaBiosFont, LogoCodesBecomeAccentedLetters) {
     }
     extra += __builtin_popcount(Row(0x80 + i, 0)) + __builtin_popcount(Row(0x80 + i, 15));
     const bool plain = base[i] == 'a' && i == 0x11;  // æ and Æ stand in as plain letters
-    if (!plain && i != 0x12) EXPECT_GT(extra, 0) << "code " << 0x80 + i << " has no accent";
+    if (!plain && i != 0x12) {
+      EXPECT_GT(extra, 0) << "code " << 0x80 + i << " has no accent";
+    }
   }
 }
 #endif

@@ -235,7 +235,9 @@ TEST(VgaRender, EveryCellOfALineIsDrawnWholeUpToTheLastColumn) {
       }
     }
     // Panned by one, the last column shows the first column of the next cell in memory.
-    if (shift) EXPECT_EQ(PixelAt(image, 719, 16 + 7), yellow);
+    if (shift) {
+      EXPECT_EQ(PixelAt(image, 719, 16 + 7), yellow);
+    }
     EXPECT_EQ(PixelAt(image, shift ? 1 : 2, 32 + 3), green);
   }
 }

@@ -21,8 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "image_png.h"
 #include "vga_video.h"
+#include "window.h"
 
 extern char** environ;
 
@@ -321,6 +324,118 @@ TEST_F(PcsimWindow, KeepsTheVgaRefreshForThirtySeconds) {
   EXPECT_GE(frames, 2100u);
   EXPECT_NEAR(static_cast<double>(frames) / wall, 70.09, 0.5) << err;
   EXPECT_NEAR(simulated / wall, 1.0, 0.007) << err;
+}
+
+// Frame n of a lossless recording, decoded by ffmpeg.
+pcsim::Image DecodeFrame(const std::string& video, int n, const std::string& scratch) {
+  const std::string path = scratch + "_frame.png";
+  std::string out;
+  const int rc = RunTool({"ffmpeg", "-v", "error", "-y", "-i", video, "-vf",
+                          "select=eq(n\\," + std::to_string(n - 1) + ")", "-frames:v", "1",
+                          "-pix_fmt", "rgb24", path},
+                         "", out, scratch);
+  if (rc != 0) return {};
+  return pcsim::ReadPng(path);
+}
+
+TEST(PcsimRecording, AnimatedPngHoldsEveryFrameAtTheVgaRate) {
+  if (!pcsim::ProgramOnPath("ffmpeg") || !pcsim::ProgramOnPath("ffprobe")) {
+    GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  const std::string dir = ::testing::TempDir() + "pcsim_recording";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string video = dir + "/run.png";
+  std::string out;
+  // Frame 30: the 720-dot found screen fading; frame 150: the viewer's 640-dot screen.
+  const int rc = RunTool({PCSIM_PATH, BANDS_EXE_PATH, "--frames", "150", "--record-video", video,
+                          "--snap", "30:" + dir + "/30.png", "--snap", "150:" + dir + "/150.png"},
+                         "", out, dir + "/pcsim");
+  ASSERT_EQ(rc, 124) << ReadText(dir + "/pcsim.err");
+
+  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                     "-show_entries", "stream=width,height,r_frame_rate,nb_read_frames", "-of",
+                     "csv=p=0", video},
+                    "", out, dir + "/probe"),
+            0);
+  int width = 0, height = 0, frames = 0;
+  double num = 0, den = 1;
+  ASSERT_EQ(std::sscanf(out.c_str(), "%d,%d,%lf/%lf,%d", &width, &height, &num, &den, &frames), 5)
+      << out;
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(height, 400);
+  EXPECT_EQ(frames, 150);
+  // 28.322 MHz / (900 dots x 449 lines), about 70.09 a second; the format keeps frame
+  // delays as fractions of 16-bit terms, so it comes close but not exact.
+  EXPECT_NEAR(num / den, 28322000.0 / 404100.0, 0.02);
+
+  const pcsim::Image early = DecodeFrame(video, 30, dir + "/decode");
+  EXPECT_TRUE(Equal(early, pcsim::ReadPng(dir + "/30.png"))) << "frame 30 differs";
+  // A 640-dot frame spans the same 720 columns, each one the nearest source column.
+  const pcsim::Image late = DecodeFrame(video, 150, dir + "/decode");
+  const pcsim::Image snap = pcsim::ReadPng(dir + "/150.png");
+  ASSERT_EQ(snap.Width, 640);
+  ASSERT_EQ(late.Width, 720);
+  ASSERT_EQ(late.Height, 400);
+  int wrong = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const uint8_t* a = &late.Rgb[(static_cast<size_t>(y) * 720 + x) * 3];
+      const uint8_t* b = &snap.Rgb[(static_cast<size_t>(y) * 640 + x * 640 / 720) * 3];
+      wrong += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(PcsimRecording, VideoRateIsTheExactVgaRefresh) {
+  if (!pcsim::ProgramOnPath("ffmpeg") || !pcsim::ProgramOnPath("ffprobe")) {
+    GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  const std::string dir = ::testing::TempDir() + "pcsim_recording_rate";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string video = dir + "/run.mp4";
+  std::string out;
+  ASSERT_EQ(RunTool({PCSIM_PATH, BANDS_EXE_PATH, "--frames", "20", "--record-video", video}, "",
+                    out, dir + "/pcsim"),
+            124)
+      << ReadText(dir + "/pcsim.err");
+  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                     "-show_entries", "stream=r_frame_rate,nb_read_frames", "-of", "csv=p=0", video},
+                    "", out, dir + "/probe"),
+            0);
+  // 28.322 MHz / (900 dots x 449 lines) = 283220/4041 frames a second.
+  EXPECT_EQ(out, "283220/4041,20\n");
+}
+
+TEST(PcsimWindowKeys, HostKeysBecomeScanCodeSetOneAsAPcKeyboardSendsThem) {
+  struct Case {
+    SDL_Scancode Host;
+    std::vector<uint8_t> Make, Break;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, {0x01}, {0x81}},
+      {SDL_SCANCODE_UP, {0xE0, 0x48}, {0xE0, 0xC8}},  // the separate arrows: 0xE0 first
+      {SDL_SCANCODE_DOWN, {0xE0, 0x50}, {0xE0, 0xD0}},
+      {SDL_SCANCODE_KP_8, {0x48}, {0xC8}},  // the keypad's arrows: plain codes
+      {SDL_SCANCODE_KP_2, {0x50}, {0xD0}},
+      {SDL_SCANCODE_LCTRL, {0x1D}, {0x9D}},
+      {SDL_SCANCODE_RCTRL, {0xE0, 0x1D}, {0xE0, 0x9D}},
+      {SDL_SCANCODE_C, {0x2E}, {0xAE}},
+      {SDL_SCANCODE_DELETE, {0xE0, 0x53}, {0xE0, 0xD3}},
+      {SDL_SCANCODE_KP_PERIOD, {0x53}, {0xD3}},
+      {SDL_SCANCODE_KP_ENTER, {0xE0, 0x1C}, {0xE0, 0x9C}},
+      {SDL_SCANCODE_PAUSE, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<pcsim::KeyInfo> key = pcsim::PcKeyForScancode(c.Host);
+    ASSERT_TRUE(key.has_value()) << SDL_GetScancodeName(c.Host);
+    EXPECT_EQ(pcsim::MakeBytes(*key, false), c.Make) << SDL_GetScancodeName(c.Host);
+    EXPECT_EQ(pcsim::BreakBytes(*key, false), c.Break) << SDL_GetScancodeName(c.Host);
+  }
+  // Keys a PC keyboard does not have send nothing.
+  EXPECT_FALSE(pcsim::PcKeyForScancode(SDL_SCANCODE_VOLUMEUP).has_value());
 }
 
 struct UsageCase {
