@@ -390,7 +390,14 @@ StopReason Machine::Run(std::optional<uint32_t> untilLinear, uint64_t maxFrames)
       Stop(StopReason::ReachedAddress, "reached 0x" + Hex(begin, 5));
       break;
     }
+    blockStopLinear_.reset();
     uc_err err = uc_emu_start(uc_, begin, untilLinear ? *untilLinear : kNoUntil, 0, 0);
+    if (blockStopLinear_) {
+      uc_reg_read(uc_, UC_X86_REG_CS, &cs);
+      uint32_t ip = uint32_t(*blockStopLinear_ - uint32_t(cs) * 16) & 0xFFFF;
+      uc_reg_write(uc_, UC_X86_REG_EIP, &ip);
+      blockStopLinear_.reset();
+    }
     if (stop_ != StopReason::None) break;
     if (err != UC_ERR_OK) {
       Fault(std::string("CPU error: ") + uc_strerror(err));
@@ -445,15 +452,23 @@ void Machine::OnBlock(uint64_t address, uint32_t size) {
   // STI lets the next instruction run before an interrupt is taken; unicorn ends a
   // block after STI, so the block after one waits for the next.
   bool stiShadow = address > 0 && address <= kRamSize && ram_[address - 1] == 0xFB;
+  bool stop = breakNow_ || stop_ != StopReason::None;
   if (irqWanted_ && !stiShadow) {
     uint32_t eflags;
     uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
     if (eflags & kIf) {
       irqRequested_ = true;
-      uc_emu_stop(uc_);
+      stop = true;
     }
   }
-  if (breakNow_ || stop_ != StopReason::None) uc_emu_stop(uc_);
+  if (stop) {
+    // A stop here keeps the block from running, but unicorn's EIP may still be that of
+    // an earlier block that jumped straight into this one: the run loop puts this
+    // block's address into EIP.
+    blockStopLinear_ = address;
+    now_ -= SimTime(size) * kNsPerCodeByte;  // it is charged when it runs
+    uc_emu_stop(uc_);
+  }
 }
 
 void Machine::OnCodeGuard(uint64_t address) {

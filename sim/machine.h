@@ -226,6 +226,7 @@ class Machine {
   ElfSymbols symbols_;
 
   uint64_t translatedUntil_ = 0xFFFFFFFFull;  // the until address of the cached blocks
+  std::optional<uint64_t> blockStopLinear_;    // the block a block-hook stop kept from running
   SimTime now_ = 0;
   SimTime nextTick_ = 0;
   uint8_t last3da_ = 0xFF;

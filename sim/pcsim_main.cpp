@@ -3,7 +3,10 @@
 // Exit codes: the program's own; 124 when --frames ran out first; 125 on a simulator
 // fault (unmapped access, unsupported instruction, CPU class fault, reboot); 2 for bad
 // usage. The last line on stderr always says why the run ended.
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -122,6 +125,11 @@ int Run(const PcsimOptions& o) {
     watchOut << "frame";
     for (const Watch& w : o.Watches) watchOut << ',' << w.Symbol;
     watchOut << '\n';
+  }
+  if (!o.RecordDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.RecordDir, ec);
+    if (ec) return Usage("cannot create " + o.RecordDir + ": " + ec.message());
   }
   std::string outputError;
   m.AddFrameObserver([&](uint64_t frame, const Image& picture) {

@@ -103,6 +103,7 @@ bool ParseFunctionCall(const std::string& text, FunctionCall& call, std::string&
 bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::string& error) {
   std::string keysText;
   bool haveKeys = false;
+  bool windowShape = false;  // --scale or --aspect given
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) -> bool {
@@ -223,6 +224,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       o.Window.Open = true;
     } else if (a == "--aspect") {
       o.Window.Aspect = true;
+      windowShape = true;
     } else if (a == "--scale") {
       if (!value(v)) return false;
       uint64_t n;
@@ -231,6 +233,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
         return false;
       }
       o.Window.Scale = int(n);
+      windowShape = true;
     } else if (a == "--record-video") {
       if (!value(o.Window.RecordVideo)) return false;
       std::vector<std::string> encoder;
@@ -258,7 +261,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     error = "--watch needs --watch-out FILE";
     return false;
   }
-  if ((o.Window.Aspect || o.Window.Scale != 2) && !o.Window.Open) {
+  if (windowShape && !o.Window.Open) {
     error = std::string(o.Window.Aspect ? "--aspect" : "--scale") + " goes with --window";
     return false;
   }

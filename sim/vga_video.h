@@ -19,7 +19,8 @@ class VideoRecorder {
 
   // Starts ffmpeg writing `path` at rateNum/rateDen frames a second (the VGA's refresh as
   // dot clock / dots per frame). The file's extension picks the format: .mp4, .mkv, .mov
-  // (H.264), .webm (VP9), .png or .apng (animated PNG). Every frame is fitted into a
+  // (H.264), .webm (VP9), .png or .apng (animated PNG); .mp4 and .mov keep the exact
+  // rate, the others round it to their time bases. Every frame is fitted into a
   // width x height picture. Returns false with a one-line message.
   bool Open(const std::string& path, uint64_t rateNum, uint64_t rateDen, int width, int height,
             std::string& error);

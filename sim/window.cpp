@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -92,7 +90,6 @@ constexpr KeyEntry KeyTable[] = {
 struct FrameBox {
   bool Active = true;
   bool Fresh = false;
-  uint64_t Number = 0;
   Image Picture;
 };
 
@@ -106,9 +103,9 @@ class SdlWindow {
 
   bool Open(const WindowOptions& options, int frameWidth, std::string& error) {
     options_ = options;
+    // Ctrl+C in the terminal ends pcsim as usual instead of becoming a window event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The keyboard repeats by itself in the simulation; the host's repeat is ignored, and a
-    // desktop compositor must not be switched off for us.
+    // An ordinary window: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("--window: cannot open a window: ") + SDL_GetError();
@@ -148,7 +145,6 @@ class SdlWindow {
     Scale(picture, canvas_);
     SDL_BlitSurface(canvas_, nullptr, target, nullptr);
     SDL_UpdateWindowSurface(window_);
-    last_ = &picture;
   }
 
   // Puts the last picture back after the window system lost the window's contents.
@@ -200,7 +196,6 @@ class SdlWindow {
   int frameWidth_ = 0;
   std::vector<int> columns_;
   int columnsFor_ = 0;
-  const Image* last_ = nullptr;
 };
 
 std::string EndTitle(const WindowOptions& options, const Machine& machine) {
@@ -294,10 +289,9 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   SimTime lastShownSim = simStart;
   bool running = true;
 
-  machine.AddFrameObserver([&, box](uint64_t frame, const Image& picture) {
+  machine.AddFrameObserver([&, box](uint64_t, const Image& picture) {
     if (!box->Active) return;
     box->Picture = picture;
-    box->Number = frame;
     box->Fresh = true;
     if (!running) return;
     const SimTime sim = machine.Now();

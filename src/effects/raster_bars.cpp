@@ -8,7 +8,7 @@
 
 extern "C" {
 uint16_t SineTable[SinePhases];
-DacColour RasterTable[RasterRows];
+alignas(4) DacColour RasterTable[RasterRows];  // aligned for a clear in 4-byte words
 uint16_t BarPhase[BarCount];
 }
 
@@ -22,6 +22,8 @@ constexpr uint16_t SineCentre = 112;    // top row of a bar at phase 0
 constexpr uint32_t SineAmplitude = 105; // rows either side of the centre
 constexpr uint16_t PhaseSteps = 255;    // phases per period; 255 wraps to 1
 constexpr uint16_t RampRows = 64;       // rows of the rising half, then of the falling half
+constexpr uint16_t FirstLitRow = 8;     // rows a bar can light: its top row + 1 at the least,
+constexpr uint16_t LastLitRow = 343;    // its top row + 126 at the most
 
 // Sine in 2.30 fixed point, so the table needs no floating point.
 constexpr int FractionBits = 30;
@@ -70,15 +72,20 @@ extern "C" void BuildSineTable() {
 
 extern "C" void DrawBars() {
   STACK_CHECK(48);
-  __builtin_memset(RasterTable, 0, sizeof RasterTable);
+  // A bar's top row lies in 7..217 and its ends carry 0, so only rows 8..343 can hold
+  // colour from the last frame: clearing them clears the table.
+  __builtin_memset(&RasterTable[FirstLitRow], 0, sizeof(DacColour) * (LastLitRow + 1 - FirstLitRow));
   for (uint16_t bar = 0; bar < BarCount; ++bar) {
-    // Bar c drives channel c only, so overlapping bars mix channel by channel.
-    uint8_t* channel = &RasterTable[SineTable[BarPhase[bar]]].Red + bar;
-    for (uint8_t level = 0; level < RampRows; ++level, channel += sizeof(DacColour)) {
-      *channel = level;
-    }
-    for (uint8_t level = RampRows; level-- > 0; channel += sizeof(DacColour)) {
-      *channel = level;
+    // Bar c drives channel c only, so overlapping bars mix channel by channel. Its ramp
+    // is symmetric: row p + d and row p + 127 - d both get intensity d.
+    uint8_t* rising = &RasterTable[SineTable[BarPhase[bar]]].Red + bar;
+    uint8_t* falling = rising + (2 * RampRows - 1) * sizeof(DacColour);
+#pragma GCC unroll 64
+    for (uint8_t level = 0; level < RampRows; ++level) {
+      *rising = level;
+      *falling = level;
+      rising += sizeof(DacColour);
+      falling -= sizeof(DacColour);
     }
     BarPhase[bar] = static_cast<uint16_t>(BarPhase[bar] % PhaseSteps + 1);
   }

@@ -20,8 +20,9 @@ using screen::Rgb;
 
 // The VGA's default DAC entry 1, behind the panel's text.
 const Rgb PanelBlue = screen::FromDac(0, 0, 42);
-// Across two renderers (X grab at 16 bits, 6-bit levels widened differently): two levels.
-constexpr int CrossTolerance = 10;
+// Across two renderers, in DAC levels: DOSBox renders 16 bits a pixel and keeps only five
+// bits of red and blue, so those two channels come back to within two levels.
+constexpr double CrossLevels = 2.2;
 constexpr int LastDisplayedLine = 391;  // 28 rows of 14 lines; later lines may not show
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -144,19 +145,31 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
     size_t bestMismatched = SIZE_MAX;
     for (const LoopFrame& f : tables) {
       if (f.Index < 2) continue;
-      const screen::RasterMatch m = screen::MatchRasterTable(dos, f.Table, 0, 337, 1, CrossTolerance);
+      const screen::RasterMatch m = screen::MatchRasterTable(dos, f.Table, 0, 337, 1, CrossLevels);
       if (m.Mismatched.size() < bestMismatched) {
         bestMismatched = m.Mismatched.size();
         best = f.Index;
       }
     }
     ASSERT_GE(best, 0);
-    const screen::RasterMatch bars = screen::MatchRasterTable(dos, tables[best].Table, 0, 337, 1, CrossTolerance);
+    const screen::RasterMatch bars = screen::MatchRasterTable(dos, tables[best].Table, 0, 337, 1, CrossLevels);
     EXPECT_GE(bars.Checked, 330) << "too few lines with a background to judge";
     EXPECT_TRUE(bars.Mismatched.empty())
         << bars.Mismatched.size() << " lines of the grab match no row of the best table (loop frame "
         << best << "), first line " << bars.Mismatched.front() << " shows "
         << screen::Describe(*dos.Background[bars.Mismatched.front()]);
+
+    // Three bars, red, green and blue, each a ramp up to full and down again over 126
+    // lit lines (one level a line; the lowest levels vanish in five-bit channels).
+    const screen::BarShape shape = screen::ReadBars(dos, 351);
+    for (int c = 0; c < 3; ++c) {
+      SCOPED_TRACE("channel " + std::to_string(c));
+      ASSERT_EQ(shape.Runs[c].size(), 1u) << "not one bar in this channel";
+      EXPECT_GE(shape.Runs[c][0].first, 9) << "lines 0..8 are black";
+      EXPECT_GE(shape.Runs[c][0].second, 122);
+      EXPECT_LE(shape.Runs[c][0].second, 126);
+      EXPECT_GE(shape.Peak[c], 63 - CrossLevels);
+    }
 
     // The banners: one colour on every line that has them, on the yellow-green path.
     std::map<uint32_t, int> banner;
@@ -167,8 +180,8 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
     const auto most = std::max_element(banner.begin(), banner.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     const Rgb pulse{uint8_t(most->first >> 16), uint8_t(most->first >> 8), uint8_t(most->first)};
-    EXPECT_GE(pulse.G, 255 - CrossTolerance) << "banner colour " << screen::Describe(pulse);
-    EXPECT_LE(pulse.B, CrossTolerance) << "banner colour " << screen::Describe(pulse);
+    EXPECT_GE(pulse.G * 63.0 / dos.White.G, 63 - CrossLevels) << "banner colour " << screen::Describe(pulse);
+    EXPECT_LE(pulse.B * 63.0 / dos.White.B, CrossLevels) << "banner colour " << screen::Describe(pulse);
 
     // pcsim's picture of that loop frame; among equal bar states the one with the same
     // pulse, so the whole frame is the same state.
@@ -177,7 +190,8 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       if (i >= 2 && tables[i].Table == tables[best].Table) candidates.push_back(i);
     }
     pcsim::Image reference;
-    int chosen = -1, chosenDistance = 1000;
+    int chosen = -1;
+    double chosenDistance = 1000;
     Rgb pcsimPulse;
     for (int candidate : candidates) {
       pcsim::Image picture;
@@ -187,7 +201,7 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       const screen::ForegroundMask m = screen::ReadForeground(picture, text, 400);
       std::optional<Rgb> b;
       for (const auto& c : m.Banner) if (c && !b) b = c;
-      const int distance = b ? screen::Distance(*b, pulse) : 999;
+      const double distance = b ? screen::LevelDistance(*b, m.White, pulse, dos.White) : 999;
       if (distance < chosenDistance) {
         chosen = candidate;
         chosenDistance = distance;
@@ -197,7 +211,7 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
     }
     ASSERT_GE(chosen, 0);
     // Bars and pulse both step once a frame from the loop's start, in DOSBox as in pcsim.
-    EXPECT_LE(chosenDistance, CrossTolerance)
+    EXPECT_LE(chosenDistance, CrossLevels)
         << "no pcsim frame with these bars has the banner colour " << screen::Describe(pulse);
     const std::string refName = file.substr(0, file.size() - 4) + "_pcsim.png";
     pcsim::WritePng(reference, refName);
@@ -206,8 +220,24 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
                 refName.c_str(), screen::Describe(pulse).c_str(), screen::Describe(pcsimPulse).c_str());
 
     const screen::ForegroundMask sim = screen::ReadForeground(reference, text, 400);
+    // Line by line, for looking at: both backgrounds and the table rows around y - 1.
+    if (FILE* lines = std::fopen((file.substr(0, file.size() - 4) + "_lines.txt").c_str(), "w")) {
+      std::fprintf(lines, "line dosbox pcsim row_y-2 row_y-1 row_y\n");
+      const std::vector<uint8_t>& t = tables[chosen].Table;
+      auto row = [&](int r) {
+        r = std::clamp(r, 0, 349);
+        return screen::Describe(screen::FromDac(t[r * 3], t[r * 3 + 1], t[r * 3 + 2]));
+      };
+      for (int y = 0; y < 400; ++y) {
+        std::fprintf(lines, "%d %s %s %s %s %s\n", y,
+                     dos.Background[y] ? screen::Describe(*dos.Background[y]).c_str() : "-",
+                     sim.Background[y] ? screen::Describe(*sim.Background[y]).c_str() : "-",
+                     row(y - 2).c_str(), row(y - 1).c_str(), row(y).c_str());
+      }
+      std::fclose(lines);
+    }
     // pcsim itself draws row y - 1 on line y.
-    const screen::RasterMatch simBars = screen::MatchRasterTable(sim, tables[chosen].Table, 0, 337, 0, 6);
+    const screen::RasterMatch simBars = screen::MatchRasterTable(sim, tables[chosen].Table, 0, 337, 0, 0.5);
     EXPECT_TRUE(simBars.Mismatched.empty()) << simBars.Mismatched.size() << " lines of pcsim's frame off its table";
     EXPECT_EQ(screen::FindPanelTop(reference, PanelBlue), 337);
 
@@ -402,6 +432,24 @@ INSTANTIATE_TEST_SUITE_P(Keys, DosBoxScrollTest,
                          ::testing::Values(ScrollCase{"Arrows", "Down", "Up", "down", "up"},
                                            ScrollCase{"Keypad", "KP2", "KP8", "kp2", "kp8"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --------------------------------------------------------------------------------------
+// The runner's keys as a program's own keyboard handler sees them: grey arrows with their
+// E0 prefix, keypad 2 and 8 by keycode without Num Lock wrapping, Esc.
+
+TEST(DosBoxRunnerTest, KeysArriveAsTheirScanCodes) {
+  dosbox::Options options;
+  options.Program = std::string(DOSBOX_HELPERS_DIR) + "/KEYLOG.COM";
+  options.Arguments = "KEYS.BIN";
+  options.Keys = "wait 300; tap Down; wait 100; tap KP2; wait 100; tap Up; wait 100; tap KP8; wait 100; tap Escape";
+  options.TimeoutSeconds = 30;
+  const dosbox::Result run = dosbox::Run("runner_keys", options);
+  ASSERT_TRUE(run.RunnerOk) << run.RunnerLog;
+  EXPECT_EQ(run.ExitCode, 0);
+  const std::vector<uint8_t> want = {0xE0, 0x50, 0xE0, 0xD0, 0x50, 0xD0, 0xE0, 0x48, 0xE0, 0xC8,
+                                     0x48, 0xC8, 0x01, 0x81};
+  EXPECT_EQ(Hex(dosbox::DriveFile(run, "KEYS.BIN")), Hex(want));
+}
 
 // --------------------------------------------------------------------------------------
 // Refusals: the message DOSBox's console gets is byte for byte pcsim's.

@@ -30,6 +30,10 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<uint8_t> DriveFile(const Result& result, const std::string& name) {
+  return ReadFile(result.Folder + "/work/c/" + name);
+}
+
 std::string FramePath(const Result& result, int frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame_%05d.png", frame);
@@ -44,13 +48,14 @@ Result Run(const std::string& name, const Options& options) {
   fs::create_directories(r.Folder + "/work");
 
   std::ostringstream cmd;
-  cmd << Quote(DOSBOX_RUNNER) << " --exe " << Quote(DOSBOX_PROGRAM) << " --workdir "
+  cmd << Quote(DOSBOX_RUNNER) << " --exe " << Quote(options.Program) << " --workdir "
       << Quote(r.Folder + "/work") << " --helpers " << Quote(DOSBOX_HELPERS_DIR)
       << " --timeout " << options.TimeoutSeconds << " --machine " << Quote(options.Machine)
       << " --screen " << Quote(r.Folder + "/screen.bin") << " --ivt-before "
       << Quote(r.Folder + "/ivt_before.bin") << " --ivt-after "
       << Quote(r.Folder + "/ivt_after.bin");
   for (const std::string& line : options.Before) cmd << " --before " << Quote(line);
+  if (!options.Arguments.empty()) cmd << " --args " << Quote(options.Arguments);
   if (!options.Keys.empty()) cmd << " --keys " << Quote(options.Keys);
   for (const auto& [ms, file] : options.Shots) {
     r.ShotFiles.push_back(r.Folder + "/" + file);

@@ -11,6 +11,8 @@
 namespace dosbox {
 
 struct Options {
+  std::string Program = DOSBOX_PROGRAM;  // BANDS.EXE unless a helper is run instead
+  std::string Arguments;
   std::string Machine = "vgaonly";
   std::vector<std::string> Before;  // DOS lines before the program in RUN.BAT
   std::string Keys;                 // key script of the runner (host milliseconds)
@@ -37,6 +39,8 @@ struct Result {
 Result Run(const std::string& name, const Options& options);
 
 std::vector<uint8_t> ReadFile(const std::string& path);
+// A file the program left on its C: drive.
+std::vector<uint8_t> DriveFile(const Result& result, const std::string& name);
 std::string FramePath(const Result& result, int frame);
 
 }  // namespace dosbox

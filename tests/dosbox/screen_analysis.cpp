@@ -47,6 +47,13 @@ int Distance(Rgb a, Rgb b) {
 
 uint8_t Channel(uint8_t dac) { return uint8_t((dac & 63) * 255 / 63); }
 
+double LevelDistance(Rgb a, Rgb whiteA, Rgb b, Rgb whiteB) {
+  auto level = [](uint8_t v, uint8_t white) { return white ? v * 63.0 / white : 0.0; };
+  return std::max({std::abs(level(a.R, whiteA.R) - level(b.R, whiteB.R)),
+                   std::abs(level(a.G, whiteA.G) - level(b.G, whiteB.G)),
+                   std::abs(level(a.B, whiteA.B) - level(b.B, whiteB.B))});
+}
+
 Rgb FromDac(uint8_t r, uint8_t g, uint8_t b) { return Rgb{Channel(r), Channel(g), Channel(b)}; }
 
 Rgb PixelAt(const pcsim::Image& image, int x, int y) {
@@ -90,6 +97,7 @@ ForegroundMask ReadForeground(const pcsim::Image& image, const TextScreen& scree
   m.Banner.assign(m.Lines, std::nullopt);
   if (image.Width != FrameWidth) return m;
   std::vector<CellPixel> cells(FrameWidth);
+  ColourCount white;
   for (int y = 0; y < m.Lines; ++y) {
     std::array<ColourCount, 8> background;
     std::array<ColourCount, 128> foreground;  // fg index * 8 + bg index
@@ -104,6 +112,7 @@ ForegroundMask ReadForeground(const pcsim::Image& image, const TextScreen& scree
     for (int i = 0; i < 8; ++i) bg[i] = background[i].Most();
     m.Background[y] = bg[0];
     m.Banner[y] = foreground[3 * 8 + 0].Most();
+    if (const auto w = foreground[2 * 8 + 0].Most()) white.Add(*w);
     for (int x = 0; x < FrameWidth; ++x) {
       const CellPixel& p = cells[x];
       if (!p.Known) continue;
@@ -117,6 +126,7 @@ ForegroundMask ReadForeground(const pcsim::Image& image, const TextScreen& scree
       out = Distance(PixelAt(image, x, y), *back) > SamePictureTolerance ? 1 : 0;
     }
   }
+  if (const auto w = white.Most()) m.White = *w;
   return m;
 }
 
@@ -163,7 +173,7 @@ int FindPanelTop(const pcsim::Image& image, Rgb panelBlue, int fromLine) {
 }
 
 RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8_t>& table,
-                             int firstLine, int endLine, int slack, int tolerance) {
+                             int firstLine, int endLine, int slack, double levels) {
   RasterMatch r;
   const int rows = int(table.size() / 3);
   endLine = std::min(endLine, mask.Lines);
@@ -176,7 +186,7 @@ RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8
       if (std::abs(s) > slack) continue;
       const int row = std::clamp(y - 1 + s, 0, rows - 1);
       const Rgb want = FromDac(table[row * 3], table[row * 3 + 1], table[row * 3 + 2]);
-      if (Distance(*mask.Background[y], want) <= tolerance) {
+      if (LevelDistance(*mask.Background[y], mask.White, want, Rgb{255, 255, 255}) <= levels) {
         found = true;
         ++r.Shift[s + 1];
         break;
@@ -185,6 +195,32 @@ RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8
     if (!found) r.Mismatched.push_back(y);
   }
   return r;
+}
+
+BarShape ReadBars(const ForegroundMask& mask, int endLine) {
+  BarShape shape;
+  endLine = std::min(endLine, mask.Lines);
+  for (int c = 0; c < 3; ++c) {
+    const uint8_t white = c == 0 ? mask.White.R : c == 1 ? mask.White.G : mask.White.B;
+    int start = -1;
+    for (int y = 0; y <= endLine; ++y) {
+      bool lit = false;
+      if (y < endLine && mask.Background[y]) {
+        const Rgb b = *mask.Background[y];
+        const uint8_t v = c == 0 ? b.R : c == 1 ? b.G : b.B;
+        lit = v > 0;
+        if (white) shape.Peak[c] = std::max(shape.Peak[c], v * 63.0 / white);
+      } else if (y < endLine && start >= 0) {
+        continue;  // no background seen on this line: the run goes on through it
+      }
+      if (lit && start < 0) start = y;
+      if (!lit && start >= 0) {
+        shape.Runs[c].emplace_back(start, y - start);
+        start = -1;
+      }
+    }
+  }
+  return shape;
 }
 
 WindowFinder::WindowFinder(const TextScreen& screen) {

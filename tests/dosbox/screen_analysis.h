@@ -31,6 +31,9 @@ struct Rgb {
 int Distance(Rgb a, Rgb b);
 // A 6-bit DAC value as an 8-bit channel.
 uint8_t Channel(uint8_t dac);
+// Largest difference of one channel in DAC levels, each colour read on its picture's
+// scale (white = level 63).
+double LevelDistance(Rgb a, Rgb whiteA, Rgb b, Rgb whiteB);
 Rgb FromDac(uint8_t r, uint8_t g, uint8_t b);
 Rgb PixelAt(const pcsim::Image& image, int x, int y);
 std::string Describe(Rgb c);  // "(r,g,b)" in 6-bit levels
@@ -62,6 +65,9 @@ struct ForegroundMask {
   std::vector<int8_t> Mask;                   // 1 foreground, 0 background, -1 undecided
   std::vector<std::optional<Rgb>> Background;  // per line: colour index 0 behind the text
   std::vector<std::optional<Rgb>> Banner;      // per line: colour of index 3 text, if any
+  // The info text's white (DAC entry 2 at full 63, 63, 63) as this picture renders it:
+  // the scale for reading levels back. Renderers of 16 bits a pixel give less than 255.
+  Rgb White{255, 255, 255};
   int Undecided = 0;  // pixels whose foreground and background colours coincide
   int8_t At(int x, int y) const { return Mask[size_t(y) * FrameWidth + x]; }
 };
@@ -79,14 +85,23 @@ MaskComparison CompareMasks(const ForegroundMask& a, const ForegroundMask& b, in
 int FindPanelTop(const pcsim::Image& image, Rgb panelBlue, int fromLine = 200);
 
 // Bars: does the background of each line y in [firstLine, endLine) match table row
-// y - 1 + shift for some shift in [-slack, slack]? Returns the lines that do not.
+// y - 1 + shift for some shift in [-slack, slack], within `levels` DAC levels? Returns
+// the lines that do not.
 struct RasterMatch {
   int Checked = 0;
   std::vector<int> Mismatched;
   std::array<int, 3> Shift{};  // lines matched at shift -1, 0 (row y - 1), +1 (row y)
 };
 RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8_t>& table,
-                             int firstLine, int endLine, int slack, int tolerance);
+                             int firstLine, int endLine, int slack, double levels);
+
+// The bars as a picture shows them, without any table: per channel (red, green, blue),
+// the runs of lines whose background has some of it, and the highest level reached.
+struct BarShape {
+  std::array<std::vector<std::pair<int, int>>, 3> Runs;  // first line, line count
+  std::array<double, 3> Peak{};
+};
+BarShape ReadBars(const ForegroundMask& mask, int endLine);
 
 // Which window of the info text a frame shows: the video row on scan line 0, judged by
 // the glyph shapes of lines 0..335 against every possible window. Lines are compared

@@ -3,8 +3,9 @@
 still moves its raster bars one step per displayed frame.
 
 For each N, BANDS.EXE runs in DOSBox (tests/dosbox/run_dosbox.sh) with DOSBox's own video
-capture, which holds every emulated frame. In each 640x400 frame the background colour of
-display lines 1..335 (the left margin, column 0 of the text, is blank) gives the three
+capture, which holds every emulated frame, through an idle stretch, Down held to the end
+of the text, Up held back to the top, and Esc. In each 640x400 frame the background colour
+of display lines 1..335 (column 0 of the text, blank in every row) gives the three
 bars' top rows; the three together name the frame's bar phase n (red at
 SineTable[n], green at SineTable[n + 75], blue at SineTable[n + 150]). Between two frames
 of the loop n must grow by exactly 1: a step of 2 is a missed retrace (half the frame
@@ -26,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "..", "dosbox", "run_dosbox.sh")
 WIDTH, HEIGHT = 640, 400
 LINES = range(1, 336)  # display lines above the panel that can carry bar colour
-SAMPLE_X = 2  # inside column 0 of the text, blank on every row of the opening view
+SAMPLE_X = 2  # inside column 0 of the text, blank in every row of the info text
 SINE = [112 + round(105 * math.sin(2 * math.pi * i / 255)) for i in range(256)]
 
 
@@ -114,7 +115,8 @@ def main():
     ap.add_argument("--helpers", required=True)
     ap.add_argument("--cycles", default="2000,3000,4000,5000,6000,8000,12000")
     ap.add_argument("--work", default="/tmp/dosbox_margin")
-    ap.add_argument("--seconds", type=float, default=5.0, help="time in the program before Esc")
+    ap.add_argument("--seconds", type=float, default=3.0,
+                    help="idle time in the program before the scrolling starts")
     a = ap.parse_args()
     for tool in ("dosbox", "ffmpeg"):
         if not shutil.which(tool):
@@ -132,8 +134,9 @@ def main():
         wait_ms = int(a.seconds * 1000)
         run = subprocess.run(
             [RUNNER, "--exe", a.exe, "--helpers", a.helpers, "--cycles", str(n),
-             "--timeout", str(int(wait_ms / 1000) + 60), "--keys",
-             f"wait {wait_ms}; tap Escape; wait 3000; tap Escape", "--video", video],
+             "--timeout", str(int(wait_ms / 1000) + 70), "--keys",
+             f"wait {wait_ms}; hold Down 2600; wait 100; hold Up 2600; wait 100; tap Escape; "
+             "wait 3000; tap Escape", "--video", video],
             capture_output=True, text=True)
         if run.returncode != 0:
             print(f"cycles={n}: the run failed: {run.stderr.strip().splitlines()[-1:]}")

@@ -1,7 +1,3 @@
-#define private public
-#include "machine.h"
-#undef private
-#include <unicorn/unicorn.h>
 // The raster bars of the running BANDS.EXE: the sine path table, the colour table
 // built before each frame, the row pass into DAC entry 0 and what it puts on screen.
 #include <array>
@@ -295,8 +291,12 @@ TEST_F(RasterBarsTest, BackgroundOfEachLineShowsTheRowAbove) {
     for (int n = 0; n < 37; ++n) NextFrame();
     const Table table = RasterTable();
     const int topRow = int16_t(Word("TopRow"));
+    // The picture this pass draws is finished at the retrace that starts the next pass.
     RunTo("PulseTitleColour");
-    RunFrames(1);  // to the retrace that ends the picture this pass drew
+    const uint64_t drawnIn = M().Frames();
+    NextFrame();
+    RunTo("PulseTitleColour");
+    ASSERT_EQ(LastFrameNumber(), drawnIn + 1);
     const pcsim::Image& picture = LastFrame();
     Keep(picture, "raster_bars_" + std::to_string(shot));
     ASSERT_EQ(picture.Width, 640);
@@ -347,13 +347,18 @@ TEST_F(RasterBarsTest, LoopKeepsOnePassPerRefresh) {
   Keys("wait 100; hold down 300; wait 50; hold up 200; hold down 100");
   const size_t mark = M().PortTrace().size();
   const uint64_t firstFrame = M().Frames();
-  ASSERT_EQ(RunFrames(1000), pcsim::StopReason::FrameLimit);
+  // DrawBars runs once between two passes in the idle and in the scrolling loop alike.
+  uint64_t calls = 0;
+  while (M().Frames() - firstFrame < 1000) {
+    RunTo("DrawBars");
+    RunTo("PlayRasterFrame");
+    ++calls;
+  }
   const uint64_t retraces = M().Frames() - firstFrame;
-  RunTo("PulseTitleColour");  // let the pass that the last retrace began finish
   const std::vector<pcsim::PortAccess> t = TraceSince(mark);
   const std::vector<Pass> passes = FindPasses(t);
   ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(retraces, 1000u);
+  EXPECT_EQ(passes.size(), calls);
   EXPECT_EQ(passes.size(), retraces) << "a pass missed its retrace";
 
   const double frame = M().Video().LinePeriodNs() * M().Video().TotalLines();
@@ -380,44 +385,3 @@ TEST_F(RasterBarsTest, LoopKeepsOnePassPerRefresh) {
 }
 
 }  // namespace
-namespace {
-void Where(pcsim::Machine& m, const char* what) {
-  uint16_t cs; uint32_t eip, efl, esp;
-  uc_reg_read(m.uc_, UC_X86_REG_CS, &cs);
-  uc_reg_read(m.uc_, UC_X86_REG_EIP, &eip);
-  uc_reg_read(m.uc_, UC_X86_REG_EFLAGS, &efl);
-  uc_reg_read(m.uc_, UC_X86_REG_ESP, &esp);
-  std::cerr << what << " at " << std::hex << cs << ":" << eip << " fl " << efl << " esp " << esp << std::dec << "\n";
-}
-std::vector<std::string> lastIns;
-void CodeHook(uc_engine* uc, uint64_t addr, uint32_t, void*) {
-  uint32_t efl, esp; uc_reg_read(uc, UC_X86_REG_EFLAGS, &efl); uc_reg_read(uc, UC_X86_REG_ESP, &esp);
-  char buf[80]; snprintf(buf, sizeof buf, "%05lx fl %x esp %x", (unsigned long)addr, efl, esp);
-  lastIns.push_back(buf); if (lastIns.size() > 400000) lastIns.erase(lastIns.begin());
-}
-void BlockHook(uc_engine* uc, uint64_t addr, uint32_t size, void* m) {
-  uint32_t efl, esp; uc_reg_read(uc, UC_X86_REG_EFLAGS, &efl); uc_reg_read(uc, UC_X86_REG_ESP, &esp);
-  char buf[120]; snprintf(buf, sizeof buf, "block %05lx size %u fl %x esp %x stop %d", (unsigned long)addr, size, efl, esp, int(static_cast<pcsim::Machine*>(m)->stop_));
-  lastIns.push_back(buf); if (lastIns.size() > 30) lastIns.erase(lastIns.begin());
-}
-uint32_t InHook(uc_engine* uc, uint32_t port, int, void* m) {
-  uint32_t efl, esp; uc_reg_read(uc, UC_X86_REG_EFLAGS, &efl); uc_reg_read(uc, UC_X86_REG_ESP, &esp);
-  char buf[120]; snprintf(buf, sizeof buf, "  in %x fl %x esp %x stop %d", port, efl, esp, int(static_cast<pcsim::Machine*>(m)->stop_));
-  lastIns.push_back(buf); if (lastIns.size() > 30) lastIns.erase(lastIns.begin());
-  return 0;
-}
-TEST_F(RasterBarsTest, DebugTmp) {
-    Boot();
-    RunTo("PlayRasterFrame");
-    Where(M(), "at raster");
-    uc_hook hb; uc_hook_add(M().uc_, &hb, UC_HOOK_BLOCK, (void*)BlockHook, &M(), 1, 0);
-    uc_hook hi; uc_hook_add(M().uc_, &hi, UC_HOOK_INSN, (void*)InHook, &M(), 1, 0, UC_X86_INS_IN);
-    pcsim::StopReason r = M().RunFrames(37);
-    Where(M(), "after frames");
-    for (auto& l : lastIns) std::cerr << l << "\n";
-    lastIns.clear();
-    r = M().RunUntil(Sym("PulseTitleColour"), 5);
-    std::cerr << " pulse stop " << int(r) << " " << M().StopDescription() << " frames " << M().Frames() << "\n";
-    for (auto& l : lastIns) std::cerr << l << "\n";
-}
-}

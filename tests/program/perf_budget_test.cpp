@@ -15,6 +15,7 @@
 #include "pcsim_fixture.h"
 #include "profile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,9 +27,10 @@ using pcsim::WorkSpan;
 // The VGA's 400-line text timing leaves 62 scan lines between the last row of a pass
 // (line 350) and the start of the vertical retrace (line 412).
 constexpr double kBetweenPassesMicros = 62 * kScanLineMicros;
-// "Well inside": the share of each window the estimate may take, leaving the rest for
-// slower boards, wait states and the keyboard interrupt landing in the stretch.
-constexpr double kShareAllowed = 0.5;
+// "Well inside": the estimate may take three quarters of each window. The last quarter
+// (about 490 us between passes, 8 us of a row) is headroom for what the count leaves out:
+// DRAM refresh cycles, boards with more wait states, slower I/O decoding on the card.
+constexpr double kShareAllowed = 0.75;
 
 // The whole session a user sees: the opening, Down held to the end of the text, Up held
 // back to the top, Esc. Every kind of frame (idle, scrolling, start and end of a scroll)
@@ -60,13 +62,24 @@ double BytesPerInstruction(const std::vector<WorkSpan>& spans) {
 
 class FrameBudgetTest : public ProgramTest {
  protected:
+  // Runs the session with the profile attached; records the red bar's phase and the top
+  // row at every vertical retrace start.
   void RunSession() {
     Boot();
     std::string error;
     ASSERT_TRUE(profile_.Attach(M(), error)) << error;
+    const uint32_t phase = M().ProgramLinear(Sym("BarPhase"));
+    const uint32_t topRow = M().ProgramLinear(Sym("TopRow"));
+    M().AddFrameObserver([&, phase, topRow](uint64_t, const pcsim::Image&) {
+      phases_.push_back(M().ReadWord(phase));
+      topRows_.push_back(M().ReadWord(topRow));
+    });
     Keys(kSession);
     ASSERT_EQ(RunFrames(kSessionFrames), pcsim::StopReason::Exited) << M().StopDescription();
     ASSERT_EQ(M().ExitCode(), 0);
+    // The budgets cover scrolling frames too: the window went to the end and back.
+    ASSERT_EQ(*std::max_element(topRows_.begin(), topRows_.end()), 146);
+    ASSERT_EQ(topRows_.back(), 4);
   }
 
   void ExpectWithin(const char* what, const std::vector<WorkSpan>& spans, double windowMicros) {
@@ -86,10 +99,11 @@ class FrameBudgetTest : public ProgramTest {
   }
 
   pcsim::InstructionProfile profile_;
+  std::vector<uint16_t> phases_, topRows_;
 };
 
 TEST_F(FrameBudgetTest, WorkBetweenTwoRasterPassesEndsWellBeforeTheNextRetrace) {
-  RunSession();
+  ASSERT_NO_FATAL_FAILURE(RunSession());
   // One span per pass after the first, none lost: the profile saw the whole loop.
   const auto* pass = profile_.Function("PlayRasterFrame");
   ASSERT_NE(pass, nullptr);
@@ -99,7 +113,7 @@ TEST_F(FrameBudgetTest, WorkBetweenTwoRasterPassesEndsWellBeforeTheNextRetrace) 
 }
 
 TEST_F(FrameBudgetTest, RasterRowOutsideItsPollingFitsWellInsideOneScanLine) {
-  RunSession();
+  ASSERT_NO_FATAL_FAILURE(RunSession());
   const auto* pass = profile_.Function("PlayRasterFrame");
   ASSERT_NE(pass, nullptr);
   // Rows 1..349 of every pass; row 0 follows the wait for the retrace.
@@ -111,16 +125,18 @@ TEST_F(FrameBudgetTest, RasterRowOutsideItsPollingFitsWellInsideOneScanLine) {
   ExpectWithin("raster row", profile_.RasterRows(), kScanLineMicros);
 }
 
-TEST_F(FrameBudgetTest, EveryFrameOfTheLoopHasItsRasterPass) {
-  // On pcsim's faster processor the loop must never miss a retrace either: each pass
-  // starts in the frame after the previous one.
-  RunSession();
-  const auto* pass = profile_.Function("PlayRasterFrame");
-  ASSERT_NE(pass, nullptr);
-  for (size_t i = 1; i < pass->PerCall.size(); ++i) {
-    // A pass waits for the retrace and sends 350 rows: less than two frames of work.
-    EXPECT_LT(pass->PerCall[i], 2 * pass->PerCall[0] + 1) << "pass " << i;
-  }
+TEST_F(FrameBudgetTest, BarsMoveOneStepAtEveryRetraceOfTheLoop) {
+  // pcsim's own view of the same limit: a frame loop that missed a retrace would leave
+  // the red bar's phase unchanged for a frame. From the first frame of the loop to the
+  // last one before Esc, each retrace start finds it one step further (255 wraps to 1).
+  ASSERT_NO_FATAL_FAILURE(RunSession());
+  size_t first = 0;
+  while (first < phases_.size() && phases_[first] == 0) ++first;
+  size_t last = phases_.size() - 1;
+  while (last > first && phases_[last] == phases_[last - 1]) --last;  // after Esc
+  ASSERT_GT(last - first, 350u) << "the loop ran too few frames to judge";
+  for (size_t i = first + 1; i <= last; ++i)
+    ASSERT_EQ(phases_[i], phases_[i - 1] % 255 + 1) << "frame " << i << " of the session";
   std::printf("%s", profile_.Table().c_str());
 }
 

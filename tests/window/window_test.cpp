@@ -34,6 +34,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// A scratch path of this test process: other builds of the tree may run the same tests
+// at the same time.
+std::string Scratch(const std::string& name) {
+  return ::testing::TempDir() + name + "_" + std::to_string(getpid());
+}
+
 std::vector<char*> CArgs(std::vector<std::string>& args) {
   std::vector<char*> out;
   for (std::string& a : args) out.push_back(a.data());
@@ -185,12 +191,17 @@ class PcsimWindow : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!pcsim::ProgramOnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    scratch_ = fs::path(::testing::TempDir()) /
-               ("pcsim_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    scratch_ = Scratch("pcsim_window_" +
+                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
     display_ = std::make_unique<VirtualDisplay>((scratch_ / "display").string());
     ASSERT_FALSE(display_->Name().empty()) << ReadText((scratch_ / "display.xvfb").string());
+  }
+
+  void TearDown() override {
+    // Kept for a look when the test failed.
+    if (!HasFailure() && !scratch_.empty()) fs::remove_all(scratch_);
   }
 
   std::string Tool(std::vector<std::string> args) {
@@ -342,7 +353,7 @@ TEST(PcsimRecording, AnimatedPngHoldsEveryFrameAtTheVgaRate) {
   if (!pcsim::ProgramOnPath("ffmpeg") || !pcsim::ProgramOnPath("ffprobe")) {
     GTEST_SKIP() << "ffmpeg is not installed";
   }
-  const std::string dir = ::testing::TempDir() + "pcsim_recording";
+  const std::string dir = Scratch("pcsim_recording");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string video = dir + "/run.png";
@@ -386,13 +397,14 @@ TEST(PcsimRecording, AnimatedPngHoldsEveryFrameAtTheVgaRate) {
     }
   }
   EXPECT_EQ(wrong, 0);
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 TEST(PcsimRecording, VideoRateIsTheExactVgaRefresh) {
   if (!pcsim::ProgramOnPath("ffmpeg") || !pcsim::ProgramOnPath("ffprobe")) {
     GTEST_SKIP() << "ffmpeg is not installed";
   }
-  const std::string dir = ::testing::TempDir() + "pcsim_recording_rate";
+  const std::string dir = Scratch("pcsim_recording_rate");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string video = dir + "/run.mp4";
@@ -407,6 +419,7 @@ TEST(PcsimRecording, VideoRateIsTheExactVgaRefresh) {
             0);
   // 28.322 MHz / (900 dots x 449 lines) = 283220/4041 frames a second.
   EXPECT_EQ(out, "283220/4041,20\n");
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 TEST(PcsimWindowKeys, HostKeysBecomeScanCodeSetOneAsAPcKeyboardSendsThem) {
@@ -451,7 +464,7 @@ TEST_P(PcsimWindowUsage, GetsAOneLineError) {
   const UsageCase& c = GetParam();
   std::vector<std::string> args = {PCSIM_PATH, BANDS_EXE_PATH};
   args.insert(args.end(), c.Args.begin(), c.Args.end());
-  const std::string scratch = ::testing::TempDir() + "pcsim_usage_" + c.Name;
+  const std::string scratch = Scratch(std::string("pcsim_usage_") + c.Name);
   std::string out;
   // A display name that nothing serves: the usage checks come before any connection.
   const int rc = RunTool(args, c.WithDisplay ? ":4321" : "", out, scratch);
