@@ -80,7 +80,6 @@ extern "C" void DrawBars() {
     // is symmetric: row p + d and row p + 127 - d both get intensity d.
     uint8_t* rising = &RasterTable[SineTable[BarPhase[bar]]].Red + bar;
     uint8_t* falling = rising + (2 * RampRows - 1) * sizeof(DacColour);
-#pragma GCC unroll 64
     for (uint8_t level = 0; level < RampRows; ++level) {
       *rising = level;
       *falling = level;

@@ -202,7 +202,7 @@ BarShape ReadBars(const ForegroundMask& mask, int endLine) {
   endLine = std::min(endLine, mask.Lines);
   for (int c = 0; c < 3; ++c) {
     const uint8_t white = c == 0 ? mask.White.R : c == 1 ? mask.White.G : mask.White.B;
-    int start = -1;
+    int start = -1, last = -1;
     for (int y = 0; y <= endLine; ++y) {
       bool lit = false;
       if (y < endLine && mask.Background[y]) {
@@ -214,8 +214,9 @@ BarShape ReadBars(const ForegroundMask& mask, int endLine) {
         continue;  // no background seen on this line: the run goes on through it
       }
       if (lit && start < 0) start = y;
+      if (lit) last = y;
       if (!lit && start >= 0) {
-        shape.Runs[c].emplace_back(start, y - start);
+        shape.Runs[c].emplace_back(start, last - start + 1);
         start = -1;
       }
     }

@@ -1,7 +1,10 @@
 // What the renderer draws, scan line by scan line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -350,7 +353,9 @@ TEST(VgaRender, DefaultScreenAsPngRoundTrips) {
   }
   rig.RunUntilFrame(3);
   const Image& image = rig.frames.at(3);
-  const std::string path = ::testing::TempDir() + "vga_default_screen.png";
+  // Other builds of the tree may run this test at the same time.
+  const std::string path =
+      ::testing::TempDir() + "vga_default_screen_" + std::to_string(getpid()) + ".png";
   WritePng(image, path);
   const Image back = ReadPng(path);
   EXPECT_EQ(back.Width, image.Width);
@@ -358,6 +363,7 @@ TEST(VgaRender, DefaultScreenAsPngRoundTrips) {
   EXPECT_TRUE(back.Rgb == image.Rgb);
   EXPECT_THROW(WritePng(Image{}, path), std::runtime_error);
   EXPECT_THROW(ReadPng(::testing::TempDir() + "no_such_picture.png"), std::runtime_error);
+  std::remove(path.c_str());
 }
 
 }  // namespace

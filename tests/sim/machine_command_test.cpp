@@ -1,0 +1,200 @@
+// The pcsim command on the real program: its outputs, its exit codes and its one-line
+// messages for bad usage.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int ExitCode = -1;
+  std::string Stderr;
+  std::string LastLine() const {
+    std::string s = Stderr;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.find_last_of('\n') + 1);
+  }
+  size_t Lines() const { return size_t(std::count(Stderr.begin(), Stderr.end(), '\n')); }
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class PcsimCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(PCSIM_TEST_OUTPUT_DIR) / "command" /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  Result Run(const std::vector<std::string>& args, bool withProgram = true) {
+    std::string cmd = Quote(PCSIM_COMMAND);
+    if (withProgram) cmd += " " + Quote(PCSIM_BANDS_EXE);
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    fs::path err = dir / "stderr.txt";
+    int status = std::system((cmd + " 2>" + Quote(err.string()) + " >/dev/null").c_str());
+    Result r;
+    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Stderr = ReadText(err);
+    return r;
+  }
+  std::string Out(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+};
+
+TEST_F(PcsimCommand, SnapshotOfAFrameWhenTheFramesRunOut) {
+  Result r = Run({"--frames", "100", "--snap", "50:" + Out("a.png"), "--snap", "1:" + Out("b.png")});
+  EXPECT_EQ(r.ExitCode, 124);
+  EXPECT_NE(r.LastLine().find("frames ran out"), std::string::npos) << r.Stderr;
+  pcsim::Image a = pcsim::ReadPng(Out("a.png"));
+  EXPECT_EQ(a.Width, 720);  // still the BIOS's 9-dot mode 3 in the fade
+  EXPECT_EQ(a.Height, 400);
+  // The first frame is the DOS screen: light grey text on black.
+  pcsim::Image b = pcsim::ReadPng(Out("b.png"));
+  bool grey = false;
+  for (size_t i = 0; i + 2 < b.Rgb.size(); i += 3) grey |= b.Rgb[i] == 0xAA && b.Rgb[i + 2] == 0xAA;
+  EXPECT_TRUE(grey);
+}
+
+TEST_F(PcsimCommand, EscEndsTheRunWithTheProgramsExitCodeAndItsOutputs) {
+  Result r = Run({"--keys", "wait 200; tap esc", "--frames", "600", "--text-out", Out("text.txt"),
+                  "--console-out", Out("console.bin"), "--ivt-out", Out("ivt.txt"),
+                  "--record", Out("frames")});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.LastLine(), "exit code 0");
+  std::istringstream text(ReadText(Out("text.txt")));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(text, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[3], std::string(80, ' '));  // three credit lines, then a blank screen
+  EXPECT_NE(rows[0], std::string(80, ' '));
+  EXPECT_EQ(ReadText(Out("console.bin")), "");
+  // One line per vector; the program put back every vector it took.
+  std::istringstream ivt(ReadText(Out("ivt.txt")));
+  std::regex form("([0-9A-F]{2}) ([0-9A-F]{4}:[0-9A-F]{4}) ([0-9A-F]{4}:[0-9A-F]{4})");
+  int lines = 0;
+  for (std::string line; std::getline(ivt, line); ++lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, form)) << line;
+    EXPECT_EQ(std::stoi(m[1].str(), nullptr, 16), lines);
+    EXPECT_EQ(m[2].str(), m[3].str()) << "vector " << m[1].str();
+  }
+  EXPECT_EQ(lines, 256);
+  // Every frame up to the exit was recorded.
+  size_t pngs = std::distance(fs::directory_iterator(Out("frames")), fs::directory_iterator());
+  EXPECT_GT(pngs, 200u);
+  EXPECT_TRUE(fs::exists(Out("frames") + "/frame_000001.png"));
+}
+
+TEST_F(PcsimCommand, TraceAndWatchWriteOneLinePerAccessAndOneRowPerFrame) {
+  Result r = Run({"--frames", "150", "--keys", "wait 140; hold down 5", "--trace", Out("trace.txt"),
+                  "--watch", "TopRow", "--watch", "KeyDown:2", "--watch-out", Out("watch.csv")});
+  EXPECT_EQ(r.ExitCode, 124);
+  std::istringstream trace(ReadText(Out("trace.txt")));
+  std::regex form("[0-9]+\\.[0-9]{3} (in|out) [0-9A-F]{3,4} (8|16) [0-9A-F]+");
+  size_t lines = 0, keyReads = 0;
+  double lastTime = 0;
+  for (std::string line; std::getline(trace, line); ++lines) {
+    ASSERT_TRUE(std::regex_match(line, form)) << line;
+    double t = std::stod(line);
+    ASSERT_GE(t, lastTime);
+    lastTime = t;
+    keyReads += line.find(" in 060 8 ") != std::string::npos;
+  }
+  EXPECT_GT(lines, 10000u);
+  EXPECT_GE(keyReads, 2u);  // the keyboard handler read the Down key's bytes
+  std::istringstream csv(ReadText(Out("watch.csv")));
+  std::string header;
+  std::getline(csv, header);
+  EXPECT_EQ(header, "frame,TopRow,KeyDown");
+  int rows = 0;
+  std::string last;
+  for (std::string line; std::getline(csv, line); ++rows) last = line;
+  EXPECT_EQ(rows, 150);
+  EXPECT_EQ(last.substr(0, 4), "150,");
+}
+
+TEST_F(PcsimCommand, CallRunsAProgramFunctionAfterASymbolIsReached) {
+  Result r = Run({"--after", "PlayRasterFrame", "--call", "SetDacColour(3, 64, 0x3F, 0)", "--trace",
+                  Out("trace.txt"), "--frames", "400"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+  EXPECT_EQ(r.LastLine(), "exit code 0");
+  std::string trace = ReadText(Out("trace.txt"));
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  ASSERT_GE(lines.size(), 4u);
+  std::vector<std::string> tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"out 3C8 8 03", "out 3C9 8 40", "out 3C9 8 3F",
+                                            "out 3C9 8 00"}));
+}
+
+TEST_F(PcsimCommand, ProgramBelowTheRequiredProcessorAndSimulatorFaults) {
+  Result refused = Run({"--cpu", "286", "--frames", "50", "--console-out", Out("console.bin")});
+  EXPECT_EQ(ReadText(Out("console.bin")), "At least a 386 processor is required to run this program !\a\r\n");
+  EXPECT_EQ(refused.LastLine(), "exit code " + std::to_string(refused.ExitCode));
+  // Calling 386 code on a 286 is a fault that names the instruction and the function.
+  Result fault = Run({"--cpu", "286", "--call", "SetDacColour(1,2,3,4)"});
+  EXPECT_EQ(fault.ExitCode, 125);
+  EXPECT_NE(fault.LastLine().find("the 286 has no operand-size prefix"), std::string::npos)
+      << fault.Stderr;
+  EXPECT_NE(fault.LastLine().find("SetDacColour"), std::string::npos) << fault.Stderr;
+}
+
+struct UsageCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  bool WithProgram;
+  const char* Names;  // the message names this
+};
+
+class PcsimCommandUsage : public PcsimCommand, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(PcsimCommandUsage, BadUsageGetsOneLineAndExitCodeTwo) {
+  std::vector<std::string> args = GetParam().Args;
+  for (std::string& a : args)
+    if (a == "@passwd") a = "/etc/passwd";
+    else if (a == "@missing") a = Out("NOPE.EXE");
+  Result r = Run(args, GetParam().WithProgram);
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Lines(), 1u) << r.Stderr;
+  EXPECT_NE(r.Stderr.find(GetParam().Names), std::string::npos) << r.Stderr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PcsimCommandUsage,
+    ::testing::Values(UsageCase{"UnknownKey", {"--keys", "tap kp77"}, true, "kp77"},
+                      UsageCase{"BadFrameCount", {"--frames", "ten"}, true, "ten"},
+                      UsageCase{"BadSnap", {"--snap", "x:a.png"}, true, "--snap"},
+                      UsageCase{"BadCpu", {"--cpu", "68000"}, true, "68000"},
+                      UsageCase{"UnknownSymbol", {"--watch", "NoSuchThing", "--watch-out", "/dev/null"},
+                                true, "NoSuchThing"},
+                      UsageCase{"NotMz", {"@passwd"}, false, "not an MZ"},
+                      UsageCase{"MissingProgram", {"@missing"}, false, "NOPE.EXE"},
+                      UsageCase{"UnknownOption", {"--colour"}, true, "--colour"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
