@@ -23,7 +23,11 @@ done
 
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
   echo "pcsim window: arrow keys (or keypad 8/2) scroll, Esc ends; then any key closes it."
-  exec "$pcsim" "$exe" --window ${SCALE:+--scale "$SCALE"}
+  status=0
+  "$pcsim" "$exe" --window ${SCALE:+--scale "$SCALE"} || status=$?
+  # 130: the window was closed before the program ended, which is the user's way out.
+  [[ $status -eq 130 ]] && status=0
+  exit "$status"
 fi
 
 # No display: the tour. Frame numbers count from power-on at 70.09 frames a second; the

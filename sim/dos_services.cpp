@@ -69,7 +69,9 @@ void Machine::DosService() {
   bool carry = false;
   bool known = true;
   switch (function) {
-    case 0x02: WriteConsole(r.Dl()); break;
+    case 0x02:
+      WriteConsole(r.Dl());
+      break;
     case 0x06:
       if (r.Dl() != 0xFF) {
         WriteConsole(r.Dl());
@@ -150,7 +152,9 @@ void Machine::DosService() {
       Terminate(r.Al(), "");
       return;
     }
-    case 0x54: r.SetAl(0); break;  // verify off
+    case 0x54:
+      r.SetAl(0);
+      break;  // verify off
     default:
       known = false;
       r.SetAx(kInvalidFunction);
@@ -169,8 +173,7 @@ bool Machine::RaiseCriticalError(const Regs& r) {
   uint16_t ss = r.Ss;
   uint16_t sp = r.Sp();
   uint16_t callerFlags = ReadWord(uint32_t(ss) * 16 + uint16_t(sp + 4));
-  for (uint16_t v : {r.Es, r.Ds, r.Bp(), r.Di(), r.Si(), r.Dx(), r.Cx(), r.Bx(), r.Ax()})
-    Push16(v);
+  for (uint16_t v : {r.Es, r.Ds, r.Bp(), r.Di(), r.Si(), r.Dx(), r.Cx(), r.Bx(), r.Ax()}) Push16(v);
   uint16_t regsSp = uint16_t(sp - 18);
   critical_ = PendingCritical{r.Ah(), regsSp};
   Push16(callerFlags);

@@ -29,9 +29,11 @@ constexpr uint8_t kLastE0 = 0x02, kRightCtrlDown = 0x04, kRightAltDown = 0x08;
 
 // ASCII of the keys 0x00-0x39, plain and shifted (0: none).
 constexpr char kPlain[] =
-    "\0\x1b" "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
+    "\0\x1b"
+    "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
 constexpr char kShifted[] =
-    "\0\x1b" "!@#$%^&*()_+\b\0QWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
+    "\0\x1b"
+    "!@#$%^&*()_+\b\0QWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
 // Keypad 0x47-0x53 with Num Lock on.
 constexpr char kKeypadDigits[] = "789-456+1230.";
 
@@ -84,8 +86,14 @@ void Machine::AdvanceScript(uint64_t frame) {
         scriptResume_ = frame + s.Frames;
         ++scriptPos_;
         break;
-      case StepKind::Press: PressKey(s.Key); ++scriptPos_; break;
-      case StepKind::Release: ReleaseKey(s.Key); ++scriptPos_; break;
+      case StepKind::Press:
+        PressKey(s.Key);
+        ++scriptPos_;
+        break;
+      case StepKind::Release:
+        ReleaseKey(s.Key);
+        ++scriptPos_;
+        break;
       case StepKind::Tap:
       case StepKind::Hold:
         PressKey(s.Key);
@@ -96,8 +104,14 @@ void Machine::AdvanceScript(uint64_t frame) {
         scriptHeld_ = s.Key;
         scriptResume_ = frame + (s.Kind == StepKind::Tap ? kTapFrames : s.Frames);
         break;
-      case StepKind::Byte: SendKeyBytes({s.Byte}); ++scriptPos_; break;
-      case StepKind::NumLockWrap: numLockWrap_ = s.Byte != 0; ++scriptPos_; break;
+      case StepKind::Byte:
+        SendKeyBytes({s.Byte});
+        ++scriptPos_;
+        break;
+      case StepKind::NumLockWrap:
+        numLockWrap_ = s.Byte != 0;
+        ++scriptPos_;
+        break;
     }
   }
 }
@@ -180,19 +194,29 @@ void Machine::KeyboardBios() {
     return;
   }
 
-  auto setBit = [](uint8_t& v, uint8_t bit, bool on) { v = on ? uint8_t(v | bit) : uint8_t(v & ~bit); };
+  auto setBit = [](uint8_t& v, uint8_t bit, bool on) {
+    v = on ? uint8_t(v | bit) : uint8_t(v & ~bit);
+  };
   bool handled = true;
   switch (code) {
-    case 0x2A: setBit(flags, kLeftShift, !release); break;
-    case 0x36: setBit(flags, kRightShift, !release); break;
+    case 0x2A:
+      setBit(flags, kLeftShift, !release);
+      break;
+    case 0x36:
+      setBit(flags, kRightShift, !release);
+      break;
     case 0x1D:
-      if (e0) setBit(flags3, kRightCtrlDown, !release);
-      else setBit(flags2, kLeftCtrlDown, !release);
+      if (e0)
+        setBit(flags3, kRightCtrlDown, !release);
+      else
+        setBit(flags2, kLeftCtrlDown, !release);
       setBit(flags, kCtrl, (flags2 & kLeftCtrlDown) || (flags3 & kRightCtrlDown));
       break;
     case 0x38:
-      if (e0) setBit(flags3, kRightAltDown, !release);
-      else setBit(flags2, kLeftAltDown, !release);
+      if (e0)
+        setBit(flags3, kRightAltDown, !release);
+      else
+        setBit(flags2, kLeftAltDown, !release);
       setBit(flags, kAlt, (flags2 & kLeftAltDown) || (flags3 & kRightAltDown));
       break;
     case 0x3A:
@@ -224,7 +248,8 @@ void Machine::KeyboardBios() {
       if (e0 || !(flags & kNumLock)) setBit(flags2, kInsertDown, !release);
       handled = false;
       break;
-    default: handled = false;
+    default:
+      handled = false;
   }
   WriteByte(kBda + 0x17, flags);
   WriteByte(kBda + 0x18, flags2);
@@ -271,14 +296,20 @@ void Machine::KeyboardBios() {
   } else if (code < sizeof kPlain - 1) {
     char c = shift ? kShifted[code] : kPlain[code];
     if (flags & kCapsLock) {
-      if (c >= 'a' && c <= 'z') c = char(c - 32);
-      else if (c >= 'A' && c <= 'Z') c = char(c + 32);
+      if (c >= 'a' && c <= 'z')
+        c = char(c - 32);
+      else if (c >= 'A' && c <= 'Z')
+        c = char(c + 32);
     }
     if (flags & kCtrl) {
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 1);
-      else if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 1);
-      else if (code == 0x1C) c = '\n';
-      else c = 0;
+      if (c >= 'a' && c <= 'z')
+        c = char(c - 'a' + 1);
+      else if (c >= 'A' && c <= 'Z')
+        c = char(c - 'A' + 1);
+      else if (code == 0x1C)
+        c = '\n';
+      else
+        c = 0;
     }
     ascii = uint8_t(c);
   }

@@ -66,10 +66,7 @@ struct MachineHooks {
                        void* m) {
     return static_cast<Machine*>(m)->OnUnmapped(int(type), address, size);
   }
-  static bool Invalid(uc_engine*, void* m) {
-    static_cast<Machine*>(m)->Fault("invalid instruction");
-    return false;
-  }
+  static bool Invalid(uc_engine*, void* m) { return static_cast<Machine*>(m)->OnInvalidOpcode(); }
 };
 
 Machine::Machine(const MachineConfig& config) : config_(config), vga_(std::make_unique<Vga>()) {
@@ -471,6 +468,19 @@ void Machine::OnBlock(uint64_t address, uint32_t size) {
   }
 }
 
+// The processor raises interrupt 6 with IP on the instruction; a program that put a
+// handler there gets it, otherwise the run stops with a fault.
+bool Machine::OnInvalidOpcode() {
+  if (ReadWord(6 * 4 + 2) == kBiosSegment) {
+    Fault("invalid instruction");
+    return false;
+  }
+  uint32_t eip;
+  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
+  EnterInterrupt(6, uint16_t(eip));
+  return true;
+}
+
 void Machine::OnCodeGuard(uint64_t address) {
   if (pendingPushfFix_) {
     pendingPushfFix_ = false;
@@ -522,11 +532,10 @@ void Machine::OnInterrupt(uint32_t number) {
         for (int i = 0; i < 8; ++i) bytes[i] = ReadByte(linear + i);
         ip = uint16_t(ip + DivideInstructionLength(bytes, 8));
       }
-    } else if (number == 6) {
-      Fault("invalid opcode");
-      return;
-    } else if (number != 1 && number != 5) {
-      Fault("CPU exception " + std::to_string(number));
+    } else if (number != 1 && ReadWord(number * 4u + 2) == kBiosSegment) {
+      // Nobody but the BIOS's do-nothing stub is there: an IRET would restart the
+      // faulting instruction for ever. (A single-step trap comes after its instruction.)
+      Fault(number == 6 ? std::string("invalid opcode") : "CPU exception " + std::to_string(number));
       return;
     }
   }

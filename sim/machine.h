@@ -89,9 +89,13 @@ class Machine {
   // until it returns; the result is EAX. Registers and stack are put back afterwards.
   StopReason Call(uint16_t offset, const std::vector<uint32_t>& args, uint64_t maxFrames,
                   uint32_t& result);
-  // Ends the current run soon after, as a frame limit would (for a front end such as
-  // the window, from a frame observer).
-  void StopRun(const std::string& why) { Stop(StopReason::FrameLimit, why); }
+  // Ends the current run at the next block start, as a frame limit does (for a front end
+  // such as the window, from a frame observer); the run can be resumed.
+  void StopRun(const std::string& why) {
+    if (stop_ != StopReason::None) return;
+    stop_ = StopReason::FrameLimit;
+    stopDescription_ = why;
+  }
   StopReason LastStop() const { return stop_; }
   bool Finished() const;  // exited, faulted or rebooted
   const std::string& FaultReport() const { return faultReport_; }
@@ -156,6 +160,7 @@ class Machine {
   void OnBlock(uint64_t address, uint32_t size);
   void OnCodeGuard(uint64_t address);
   void OnInterrupt(uint32_t number);
+  bool OnInvalidOpcode();
   void OnRomCode(uint64_t address);
   uint32_t OnPortIn(uint16_t port, int size);
   void OnPortOut(uint16_t port, int size, uint32_t value);

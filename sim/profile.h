@@ -1,8 +1,9 @@
 // Instruction profile of the program running on a Machine: every instruction in the
 // program's segment is counted, by function symbol, by frame (vertical retrace start to
 // vertical retrace start), in the stretch between two raster passes and per raster row.
-// It hooks every instruction and so makes the machine several times slower; attach it
-// only when asked.
+// It hooks every instruction and so makes the machine about 1.5 times slower; attach it
+// only when asked. A string instruction with a repeat prefix counts once per iteration,
+// as the processor spends time on each.
 #pragma once
 
 #include <cstdint>

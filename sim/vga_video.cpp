@@ -1,5 +1,6 @@
 #include "vga_video.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>

@@ -22,8 +22,8 @@ constexpr uint16_t SineCentre = 112;    // top row of a bar at phase 0
 constexpr uint32_t SineAmplitude = 105; // rows either side of the centre
 constexpr uint16_t PhaseSteps = 255;    // phases per period; 255 wraps to 1
 constexpr uint16_t RampRows = 64;       // rows of the rising half, then of the falling half
-constexpr uint16_t FirstLitRow = 8;     // rows a bar can light: its top row + 1 at the least,
-constexpr uint16_t LastLitRow = 343;    // its top row + 126 at the most
+constexpr uint16_t FirstLitRow = 8;     // rows a bar can light: the lowest top row (7) + 1
+constexpr uint16_t LastLitRow = 343;    // to the highest top row (217) + 126
 
 // Sine in 2.30 fixed point, so the table needs no floating point.
 constexpr int FractionBits = 30;
@@ -34,8 +34,10 @@ uint32_t MulFixed(uint32_t a, uint32_t b) {
   return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) >> FractionBits);
 }
 
-// sin(x) for 0 <= x < pi/2 in 2.30, by the Taylor series to x^13 in Horner form;
-// the error stays below 1e-8, far inside what rounding to whole rows needs.
+// sin(x) for 0 <= x < pi/2 in 2.30, by the Taylor series to x^13 in Horner form. The
+// series' remainder and the truncations stay below 1e-7; times 105 that is far inside
+// the 0.0066 by which every scaled sine of the table misses a half, so rounding gives
+// exactly the rows a floating-point sine would.
 uint32_t SineOfFirstQuadrant(uint32_t x) {
   const uint32_t x2 = MulFixed(x, x);
   uint32_t term = One;

@@ -63,6 +63,9 @@ extern "C" [[noreturn]] void RunViewerFlow() {
   // The found colours come back except the info text's two, which fade in.
   uint8_t* paletteBytes = &SavedPalette.Entries[0].Red;
   for (uint16_t i = BodyTextEntry * 3; i < (BannerEntry + 1) * 3; ++i) paletteBytes[i] = 0;
+  // The CRT controller takes the new display start only at the next retrace; until then
+  // the frame still starts at video row 0, the panel. The colours come back after it.
+  WaitRetraces(1);
   WriteDacRange(SavedPalette.Entries, 0, 256);
 
   for (FadeStep = 0;; ++FadeStep) {

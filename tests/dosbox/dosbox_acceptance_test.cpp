@@ -111,8 +111,8 @@ std::string EscapeAfter(int ms) {
 
 TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
   dosbox::Options options;
-  options.Shots = {{3500, "grab_1.png"}, {4300, "grab_2.png"}, {5100, "grab_3.png"}};
-  options.Keys = EscapeAfter(6000);
+  options.Shots = {{4500, "grab_1.png"}, {5300, "grab_2.png"}, {6100, "grab_3.png"}};
+  options.Keys = EscapeAfter(7000);
   const dosbox::Result run = dosbox::Run("pictures", options);
   ExpectRunnerOk(run);
   EXPECT_EQ(run.ExitCode, 0);
@@ -319,8 +319,8 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   const ScrollCase& c = GetParam();
   dosbox::Options options;
   options.Video = true;
-  options.Keys = std::string("wait 3500; hold ") + c.DownKey + " 2700; wait 400; hold " + c.UpKey +
-                 " 2700; wait 400; " + EscapeAfter(0);
+  options.Keys = std::string("wait 3500; hold ") + c.DownKey + " 5000; wait 400; hold " + c.UpKey +
+                 " 5000; wait 400; " + EscapeAfter(0);
   const dosbox::Result run = dosbox::Run(std::string("session_") + c.Name, options);
   ExpectRunnerOk(run);
   EXPECT_EQ(run.ExitCode, 0);

@@ -252,6 +252,47 @@ TEST_F(RasterBarsTest, TablesFollowTheSinePathsFrameAfterFrame) {
   EXPECT_GE(wraps, 6);  // each bar has wrapped at least twice
 }
 
+// Whatever a table holds on rows a bar can light, DrawBars leaves only the bars there.
+TEST_F(RasterBarsTest, DrawBarsClearsEveryRowABarCanLight) {
+  Boot();
+  RunTo("DrawBars");
+  SetBytes("RasterTable", std::vector<uint8_t>(kRows * 3, 0x3F));
+  // The red bar at its highest and lowest rows, the green one in the middle.
+  SetBytes("BarPhase", {190, 0, 64, 0, 128, 0});
+  CallFunction("DrawBars");
+  Table expected{};
+  const int tops[3] = {7, 217, HostSine(128)};
+  for (int c = 0; c < 3; ++c) {
+    for (int d = 0; d < 128; ++d) {
+      Rgb6& row = expected[size_t(tops[c] + d)];
+      (c == 0 ? row.R : c == 1 ? row.G : row.B) = uint8_t(d < 64 ? d : 127 - d);
+    }
+  }
+  const Table t = RasterTable();
+  for (int r = 8; r <= 343; ++r) EXPECT_EQ(t[r], expected[r]) << "row " << r;
+  EXPECT_EQ(Phases(), (std::array<uint16_t, 3>{191, 65, 129}));
+}
+
+// Called while a vertical retrace is under way, a pass waits for the next one.
+TEST_F(RasterBarsTest, PassEnteredDuringARetraceWaitsForTheNextOne) {
+  Boot();
+  // The fade's first palette write follows the start of a retrace at once.
+  RunTo("FadeToBlack");
+  RunTo("WriteDacRange");
+  const uint64_t frames = M().Frames();
+  const size_t mark = M().PortTrace().size();
+  CallFunction("PlayRasterFrame");
+  const std::vector<pcsim::PortAccess> t = TraceSince(mark);
+  ASSERT_FALSE(t.empty());
+  ASSERT_TRUE(IsRead(t[0], kInputStatus1) && (t[0].Value & 0x08)) << "not inside a retrace";
+  EXPECT_EQ(M().Frames(), frames + 1) << "the rows did not wait for the next retrace";
+  const std::vector<Pass> passes = FindPasses(t);
+  ASSERT_EQ(passes.size(), 1u);
+  const double line = M().Video().LinePeriodNs();
+  const double frame = line * M().Video().TotalLines();
+  EXPECT_GT(double(passes[0].RetraceSeen - t[0].TimeNs), frame - 3 * line);
+}
+
 // One pass: the retrace wait, then each row of the table in order with nothing between
 // the second poll and the blue write, one row per scan line from display line 0 on.
 TEST_F(RasterBarsTest, PassFeedsTheTableRowByRowInStepWithTheBeam) {

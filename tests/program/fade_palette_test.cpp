@@ -312,10 +312,6 @@ TEST_F(PaletteFadeTest, FoundScreenFadesToBlackThenTheOpeningFollows) {
       EXPECT_EQ(step, k) << "frame " << shots[i].Number;
       lastVisible = k;
     } else {
-      if (const char* dir = std::getenv("EFFECTS_FRAME_DIR"); dir && !isBlack(p)) {
-        pcsim::WritePng(p, std::string(dir) + "/fade_unexpected.png");
-        for (int y = 0; y < p.Height; ++y) for (int x = 0; x < p.Width; ++x) { const uint8_t* q = &p.Rgb[(y * p.Width + x) * 3]; if (q[0] || q[1] || q[2]) { fprintf(stderr, "nonblack %d,%d = %d %d %d w %d\n", x, y, q[0], q[1], q[2], p.Width); y = p.Height; break; } }
-      }
       ASSERT_TRUE(isBlack(p)) << "frame " << shots[i].Number << " at step " << k;
     }
   }

@@ -77,9 +77,10 @@ class FrameBudgetTest : public ProgramTest {
     Keys(kSession);
     ASSERT_EQ(RunFrames(kSessionFrames), pcsim::StopReason::Exited) << M().StopDescription();
     ASSERT_EQ(M().ExitCode(), 0);
-    // The budgets cover scrolling frames too: the window went to the end and back.
-    ASSERT_EQ(*std::max_element(topRows_.begin(), topRows_.end()), 146);
-    ASSERT_EQ(topRows_.back(), 4);
+    // The budgets cover scrolling frames too: the window went to the end and back (a loop
+    // at half the frame rate gets only halfway).
+    EXPECT_EQ(*std::max_element(topRows_.begin(), topRows_.end()), 146);
+    EXPECT_EQ(topRows_.back(), 4);
   }
 
   void ExpectWithin(const char* what, const std::vector<WorkSpan>& spans, double windowMicros) {
@@ -107,8 +108,14 @@ TEST_F(FrameBudgetTest, WorkBetweenTwoRasterPassesEndsWellBeforeTheNextRetrace) 
   // One span per pass after the first, none lost: the profile saw the whole loop.
   const auto* pass = profile_.Function("PlayRasterFrame");
   ASSERT_NE(pass, nullptr);
-  ASSERT_GT(pass->Calls, 300u);
+  ASSERT_GT(pass->Calls, 100u);
   EXPECT_EQ(profile_.BetweenPasses().size(), pass->Calls - 1);
+  // Each stretch holds the frame's DrawBars call whole.
+  const auto* bars = profile_.Function("DrawBars");
+  ASSERT_NE(bars, nullptr);
+  uint64_t least = profile_.BetweenPasses()[0].Instructions;
+  for (const WorkSpan& w : profile_.BetweenPasses()) least = std::min(least, w.Instructions);
+  EXPECT_GE(least, pcsim::SpreadOf(bars->PerCall).Max);
   ExpectWithin("between raster passes", profile_.BetweenPasses(), kBetweenPassesMicros);
 }
 

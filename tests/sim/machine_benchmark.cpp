@@ -26,7 +26,8 @@ void RasterLoop600Frames(benchmark::State& state) {
     m.LoadFlat(program, 0, 0xFFFE);
     uint64_t checksum = 0;
     m.AddFrameObserver([&](uint64_t, const Image& picture) { checksum += picture.Rgb[400 * 3]; });
-    if (m.RunFrames(600) != StopReason::FrameLimit) state.SkipWithError("the raster program stopped");
+    if (m.RunFrames(600) != StopReason::FrameLimit)
+      state.SkipWithError("the raster program stopped");
     benchmark::DoNotOptimize(checksum);
     simulated = double(m.Now()) / 1e9;
   }
@@ -34,7 +35,11 @@ void RasterLoop600Frames(benchmark::State& state) {
   state.counters["real_time_fraction"] = benchmark::Counter(
       simulated, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(RasterLoop600Frames)->Arg(0)->Arg(1)->ArgName("trace")->Unit(benchmark::kMillisecond)
+BENCHMARK(RasterLoop600Frames)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("trace")
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 }  // namespace

@@ -13,12 +13,16 @@ constexpr uint16_t kFontData = 0x100;
 // int 10h AX=1110h with a font of `height` lines at kFontData (byte i = i & 0xFF), then
 // optionally AX=0003h, then int 20h.
 std::vector<uint8_t> FontLoadProgram(uint8_t height, bool thenMode3) {
-  std::vector<uint8_t> code = {0xB8, 0x10, 0x11,          // mov ax,1110h
-                               0xBB, 0x00, height,        // mov bx,height:0 (BH height, BL block 0)
-                               0xB9, 0x00, 0x01,          // mov cx,256
-                               0x31, 0xD2,                // xor dx,dx
-                               0xBD, kFontData & 0xFF, kFontData >> 8,  // mov bp,kFontData
-                               0xCD, 0x10};               // int 10h
+  std::vector<uint8_t> code = {0xB8,           0x10,
+                               0x11,  // mov ax,1110h
+                               0xBB,           0x00,
+                               height,  // mov bx,height:0 (BH height, BL block 0)
+                               0xB9,           0x00,
+                               0x01,                  // mov cx,256
+                               0x31,           0xD2,  // xor dx,dx
+                               0xBD,           kFontData & 0xFF,
+                               kFontData >> 8,         // mov bp,kFontData
+                               0xCD,           0x10};  // int 10h
   if (thenMode3) code.insert(code.end(), {0xB8, 0x03, 0x00, 0xCD, 0x10});
   code.insert(code.end(), {0xCD, 0x20});
   code.resize(kFontData, 0x90);
@@ -46,13 +50,16 @@ TEST_P(MachineFontLoad, SetsCharacterHeightRowsAndDisplayEnd) {
   // The glyphs landed in font memory, 32 bytes a character.
   for (int ch : {0, 0x41, 0xFF})
     for (int line = 0; line < c.Height; ++line)
-      ASSERT_EQ(vga.FontPlane()[ch * 32 + line], uint8_t(ch * c.Height + line)) << ch << " " << line;
+      ASSERT_EQ(vga.FontPlane()[ch * 32 + line], uint8_t(ch * c.Height + line))
+          << ch << " " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, MachineFontLoad,
                          ::testing::Values(FontRowsCase{14, 28, 392}, FontRowsCase{16, 25, 400},
                                            FontRowsCase{8, 50, 400}),
-                         [](const auto& info) { return "Height" + std::to_string(info.param.Height); });
+                         [](const auto& info) {
+                           return "Height" + std::to_string(info.param.Height);
+                         });
 
 TEST(MachineVideoBios, ModeSetAfterAFontLoadGivesTheStandardModeBack) {
   ProgramRig rig(FontLoadProgram(14, true));
@@ -67,8 +74,8 @@ TEST(MachineVideoBios, ModeSetAfterAFontLoadGivesTheStandardModeBack) {
 
 TEST(MachineVideoBios, DisplayCombinationAnswersVgaAndEgaHasNoService) {
   // mov ax,1A00h; int 10h; mov [40h],ax; mov [42h],bx; int 20h
-  const std::vector<uint8_t> code = {0xB8, 0x00, 0x1A, 0xCD, 0x10, 0xA3, 0x40, 0x00,
-                                     0x89, 0x1E, 0x42, 0x00, 0xCD, 0x20};
+  const std::vector<uint8_t> code = {0xB8, 0x00, 0x1A, 0xCD, 0x10, 0xA3, 0x40,
+                                     0x00, 0x89, 0x1E, 0x42, 0x00, 0xCD, 0x20};
   ProgramRig vga(code);
   ASSERT_EQ(vga.m->RunFrames(3), StopReason::Exited);
   EXPECT_EQ(vga.Word(0x40) & 0xFF, 0x1A);
@@ -96,7 +103,7 @@ std::vector<uint16_t> KeyBuffer(const Machine& m) {
 struct KeyCase {
   const char* Name;
   std::vector<uint8_t> Bytes;
-  uint8_t Flags;                // 0040:0017 afterwards
+  uint8_t Flags;                 // 0040:0017 afterwards
   std::vector<uint16_t> Buffer;  // the key buffer afterwards
 };
 
@@ -115,22 +122,24 @@ TEST_P(MachineKeyboardBios, KeepsShiftFlagsAndTheKeyBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MachineKeyboardBios,
-    ::testing::Values(
-        KeyCase{"LeftShiftHeld", {0x2A}, 0x02, {}},
-        KeyCase{"LeftShiftReleased", {0x2A, 0xAA}, 0x00, {}},
-        KeyCase{"CtrlAndAltHeld", {0x1D, 0x38}, 0x0C, {}},
-        KeyCase{"RightCtrlReleasedLeavesNoCtrl", {0xE0, 0x1D, 0xE0, 0x9D}, 0x00, {}},
-        KeyCase{"NumLockToggles", {0x45, 0xC5}, 0x20, {}},
-        KeyCase{"NumLockTwiceIsOff", {0x45, 0xC5, 0x45, 0xC5}, 0x00, {}},
-        KeyCase{"CapsLockToggles", {0x3A, 0xBA}, 0x40, {}},
-        KeyCase{"LetterA", {0x1E, 0x9E}, 0x00, {0x1E61}},
-        KeyCase{"ShiftA", {0x2A, 0x1E, 0x9E, 0xAA}, 0x00, {0x1E41}},
-        KeyCase{"CtrlC", {0x1D, 0x2E, 0xAE, 0x9D}, 0x00, {0x2E03}},
-        KeyCase{"Escape", {0x01, 0x81}, 0x00, {0x011B}},
-        KeyCase{"KeypadUpWithoutNumLock", {0x48, 0xC8}, 0x00, {0x4800}},
-        KeyCase{"KeypadUpWithNumLockIsEight", {0x45, 0xC5, 0x48, 0xC8}, 0x20, {0x4838}},
-        KeyCase{"GreyUpInNumLockFakeShifts", {0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA}, 0x00,
-                {0x48E0}}),
+    ::testing::Values(KeyCase{"LeftShiftHeld", {0x2A}, 0x02, {}},
+                      KeyCase{"LeftShiftReleased", {0x2A, 0xAA}, 0x00, {}},
+                      KeyCase{"CtrlAndAltHeld", {0x1D, 0x38}, 0x0C, {}},
+                      KeyCase{"RightCtrlReleasedLeavesNoCtrl", {0xE0, 0x1D, 0xE0, 0x9D}, 0x00, {}},
+                      KeyCase{"NumLockToggles", {0x45, 0xC5}, 0x20, {}},
+                      KeyCase{"NumLockTwiceIsOff", {0x45, 0xC5, 0x45, 0xC5}, 0x00, {}},
+                      KeyCase{"CapsLockToggles", {0x3A, 0xBA}, 0x40, {}},
+                      KeyCase{"LetterA", {0x1E, 0x9E}, 0x00, {0x1E61}},
+                      KeyCase{"ShiftA", {0x2A, 0x1E, 0x9E, 0xAA}, 0x00, {0x1E41}},
+                      KeyCase{"CtrlC", {0x1D, 0x2E, 0xAE, 0x9D}, 0x00, {0x2E03}},
+                      KeyCase{"Escape", {0x01, 0x81}, 0x00, {0x011B}},
+                      KeyCase{"KeypadUpWithoutNumLock", {0x48, 0xC8}, 0x00, {0x4800}},
+                      KeyCase{
+                          "KeypadUpWithNumLockIsEight", {0x45, 0xC5, 0x48, 0xC8}, 0x20, {0x4838}},
+                      KeyCase{"GreyUpInNumLockFakeShifts",
+                              {0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA},
+                              0x00,
+                              {0x48E0}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MachineKeyboardBios, CtrlBreakCallsInt1BAndLeavesAZeroWord) {
@@ -233,8 +242,8 @@ TEST(MachineKeyboard, NumLockWrapSurroundsGreyArrowsOnly) {
   rig.m->PressKey(*FindKey("kp8"));
   rig.m->ReleaseKey(*FindKey("kp8"));
   ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
-  EXPECT_EQ(rig.m->BiosKeyBytes(), (std::vector<uint8_t>{0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0,
-                                                          0xAA, 0x48, 0xC8}));
+  EXPECT_EQ(rig.m->BiosKeyBytes(),
+            (std::vector<uint8_t>{0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA, 0x48, 0xC8}));
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ class PcsimCommand : public ::testing::Test {
 };
 
 TEST_F(PcsimCommand, SnapshotOfAFrameWhenTheFramesRunOut) {
-  Result r = Run({"--frames", "100", "--snap", "50:" + Out("a.png"), "--snap", "1:" + Out("b.png")});
+  Result r =
+      Run({"--frames", "100", "--snap", "50:" + Out("a.png"), "--snap", "1:" + Out("b.png")});
   EXPECT_EQ(r.ExitCode, 124);
   EXPECT_NE(r.LastLine().find("frames ran out"), std::string::npos) << r.Stderr;
   pcsim::Image a = pcsim::ReadPng(Out("a.png"));
@@ -81,8 +82,8 @@ TEST_F(PcsimCommand, SnapshotOfAFrameWhenTheFramesRunOut) {
 
 TEST_F(PcsimCommand, EscEndsTheRunWithTheProgramsExitCodeAndItsOutputs) {
   Result r = Run({"--keys", "wait 200; tap esc", "--frames", "600", "--text-out", Out("text.txt"),
-                  "--console-out", Out("console.bin"), "--ivt-out", Out("ivt.txt"),
-                  "--record", Out("frames")});
+                  "--console-out", Out("console.bin"), "--ivt-out", Out("ivt.txt"), "--record",
+                  Out("frames")});
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(r.LastLine(), "exit code 0");
   std::istringstream text(ReadText(Out("text.txt")));
@@ -154,7 +155,8 @@ TEST_F(PcsimCommand, CallRunsAProgramFunctionAfterASymbolIsReached) {
 
 TEST_F(PcsimCommand, ProgramBelowTheRequiredProcessorAndSimulatorFaults) {
   Result refused = Run({"--cpu", "286", "--frames", "50", "--console-out", Out("console.bin")});
-  EXPECT_EQ(ReadText(Out("console.bin")), "At least a 386 processor is required to run this program !\a\r\n");
+  EXPECT_EQ(ReadText(Out("console.bin")),
+            "At least a 386 processor is required to run this program !\a\r\n");
   EXPECT_EQ(refused.LastLine(), "exit code " + std::to_string(refused.ExitCode));
   // Calling 386 code on a 286 is a fault that names the instruction and the function.
   Result fault = Run({"--cpu", "286", "--call", "SetDacColour(1,2,3,4)"});
@@ -176,8 +178,10 @@ class PcsimCommandUsage : public PcsimCommand, public ::testing::WithParamInterf
 TEST_P(PcsimCommandUsage, BadUsageGetsOneLineAndExitCodeTwo) {
   std::vector<std::string> args = GetParam().Args;
   for (std::string& a : args)
-    if (a == "@passwd") a = "/etc/passwd";
-    else if (a == "@missing") a = Out("NOPE.EXE");
+    if (a == "@passwd")
+      a = "/etc/passwd";
+    else if (a == "@missing")
+      a = Out("NOPE.EXE");
   Result r = Run(args, GetParam().WithProgram);
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_EQ(r.Lines(), 1u) << r.Stderr;
@@ -190,8 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadFrameCount", {"--frames", "ten"}, true, "ten"},
                       UsageCase{"BadSnap", {"--snap", "x:a.png"}, true, "--snap"},
                       UsageCase{"BadCpu", {"--cpu", "68000"}, true, "68000"},
-                      UsageCase{"UnknownSymbol", {"--watch", "NoSuchThing", "--watch-out", "/dev/null"},
-                                true, "NoSuchThing"},
+                      UsageCase{"UnknownSymbol",
+                                {"--watch", "NoSuchThing", "--watch-out", "/dev/null"},
+                                true,
+                                "NoSuchThing"},
                       UsageCase{"NotMz", {"@passwd"}, false, "not an MZ"},
                       UsageCase{"MissingProgram", {"@missing"}, false, "NOPE.EXE"},
                       UsageCase{"UnknownOption", {"--colour"}, true, "--colour"}),

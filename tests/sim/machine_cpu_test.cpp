@@ -32,22 +32,23 @@ TEST_P(MachineCpuFlags, PushfPopfShowTheClass) {
   EXPECT_EQ((rig.Dword(kEflagsId) & kId) != 0, c.IdSticks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, MachineCpuFlags,
-    ::testing::Values(FlagsCase{CpuClass::I8086, 0xF000, 0xF000, false, false},
-                      FlagsCase{CpuClass::I286, 0x0000, 0x0000, false, false},
-                      FlagsCase{CpuClass::I386, 0x0000, 0x7000, false, false},
-                      FlagsCase{CpuClass::I486, 0x0000, 0x7000, true, false},
-                      FlagsCase{CpuClass::I586, 0x0000, 0x7000, true, true}),
-    [](const auto& info) { return std::string("Cpu") + CpuClassName(info.param.Cpu); });
+INSTANTIATE_TEST_SUITE_P(Classes, MachineCpuFlags,
+                         ::testing::Values(FlagsCase{CpuClass::I8086, 0xF000, 0xF000, false, false},
+                                           FlagsCase{CpuClass::I286, 0x0000, 0x0000, false, false},
+                                           FlagsCase{CpuClass::I386, 0x0000, 0x7000, false, false},
+                                           FlagsCase{CpuClass::I486, 0x0000, 0x7000, true, false},
+                                           FlagsCase{CpuClass::I586, 0x0000, 0x7000, true, true}),
+                         [](const auto& info) {
+                           return std::string("Cpu") + CpuClassName(info.param.Cpu);
+                         });
 
 TEST(MachineCpuFlags, InterruptFrameCarriesTheClassFlags) {
   // The FLAGS word of an interrupt frame shows bits 12-15 as PUSHF does.
   // mov ax,2560h; mov dx,0Eh; int 21h; int 60h; int 20h; handler: mov bp,sp;
   // mov ax,[bp+4]; mov [0400h],ax; iret
-  const std::vector<uint8_t> code = {0xB8, 0x60, 0x25, 0xBA, 0x0E, 0x00, 0xCD, 0x21, 0xCD, 0x60,
-                                     0xCD, 0x20, 0x90, 0x90, 0x89, 0xE5, 0x8B, 0x46, 0x04, 0xA3,
-                                     0x00, 0x04, 0xCF};
+  const std::vector<uint8_t> code = {0xB8, 0x60, 0x25, 0xBA, 0x0E, 0x00, 0xCD, 0x21,
+                                     0xCD, 0x60, 0xCD, 0x20, 0x90, 0x90, 0x89, 0xE5,
+                                     0x8B, 0x46, 0x04, 0xA3, 0x00, 0x04, 0xCF};
   for (CpuClass cpu : {CpuClass::I8086, CpuClass::I286}) {
     ProgramRig rig(code, MachineConfig{cpu});
     ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();

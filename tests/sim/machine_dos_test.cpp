@@ -23,19 +23,19 @@ TEST(MachineDos, CriticalErrorHandlerSeesTheStackDosBuilds) {
   // The int 24h frame returns into DOS.
   EXPECT_EQ(dump(1), 0xF000);
   // Then the program's registers at its int 21h call...
-  EXPECT_EQ(dump(3), 0x4000);                      // AX: function 40h
-  EXPECT_EQ(dump(4), 1);                           // BX: the handle
-  EXPECT_EQ(dump(5), 5);                           // CX: the byte count
-  EXPECT_EQ(dump(6), rig.Word(kMessageAt));        // DX
-  EXPECT_EQ(dump(7), 0x1111);                      // SI
-  EXPECT_EQ(dump(8), 0x2222);                      // DI
-  EXPECT_EQ(dump(9), 0x3333);                      // BP
-  EXPECT_EQ(dump(10), seg);                        // DS
-  EXPECT_EQ(dump(11), 0x4444);                     // ES
+  EXPECT_EQ(dump(3), 0x4000);                // AX: function 40h
+  EXPECT_EQ(dump(4), 1);                     // BX: the handle
+  EXPECT_EQ(dump(5), 5);                     // CX: the byte count
+  EXPECT_EQ(dump(6), rig.Word(kMessageAt));  // DX
+  EXPECT_EQ(dump(7), 0x1111);                // SI
+  EXPECT_EQ(dump(8), 0x2222);                // DI
+  EXPECT_EQ(dump(9), 0x3333);                // BP
+  EXPECT_EQ(dump(10), seg);                  // DS
+  EXPECT_EQ(dump(11), 0x4444);               // ES
   // ...and under them the program's int 21h frame.
   EXPECT_EQ(dump(12), rig.Word(kAfterCall));
   EXPECT_EQ(dump(13), seg);
-  EXPECT_EQ(dump(14) & 0x0200, 0x0200);            // the program ran with IF set
+  EXPECT_EQ(dump(14) & 0x0200, 0x0200);  // the program ran with IF set
   // The handler's registers: a character device error, the code in DI, BP:SI the
   // device header.
   EXPECT_EQ(rig.Word(kAx24) & 0x8000, 0x8000);
@@ -74,13 +74,12 @@ TEST_P(MachineCriticalErrorAction, DosActsOnTheHandlersAnswer) {
   EXPECT_EQ(rig.Word(kEsAfter), 0x4444);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Actions, MachineCriticalErrorAction,
-    ::testing::Values(ActionCase{"Ignore", 0, true, false, 5, ""},
-                      ActionCase{"Retry", 1, true, false, 5, "hello"},
-                      ActionCase{"Abort", 2, false, false, 0, ""},
-                      ActionCase{"Fail", 3, true, true, 0x53, ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Actions, MachineCriticalErrorAction,
+                         ::testing::Values(ActionCase{"Ignore", 0, true, false, 5, ""},
+                                           ActionCase{"Retry", 1, true, false, 5, "hello"},
+                                           ActionCase{"Abort", 2, false, false, 0, ""},
+                                           ActionCase{"Fail", 3, true, true, 0x53, ""}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MachineDos, CtrlCAtADosCallRaisesInt23AndIretRestartsTheCall) {
   ProgramRig rig("dos_errors");
@@ -127,16 +126,16 @@ TEST(MachineDos, CtrlCWithDosOwnHandlerEndsTheProgram) {
 
 TEST(MachineDos, DirectConsoleOutputIsCapturedByteForByteAndShownOnScreen) {
   // For each byte of the string at 0x40: mov dl,[si]; mov ah,6; int 21h; then int 20h.
-  std::vector<uint8_t> code = {0xBE, 0x40, 0x00,         // mov si,40h
-                               0x8A, 0x14,               // mov dl,[si]
-                               0x80, 0xFA, 0x00,         // cmp dl,0
-                               0x74, 0x08,               // je done
-                               0xB4, 0x06,               // mov ah,6
-                               0xCD, 0x21,               // int 21h
-                               0x46,                     // inc si
-                               0xEB, 0xF2,               // jmp loop
-                               0x90,                     // nop
-                               0xCD, 0x20};              // done: int 20h
+  std::vector<uint8_t> code = {0xBE, 0x40, 0x00,  // mov si,40h
+                               0x8A, 0x14,        // mov dl,[si]
+                               0x80, 0xFA, 0x00,  // cmp dl,0
+                               0x74, 0x08,        // je done
+                               0xB4, 0x06,        // mov ah,6
+                               0xCD, 0x21,        // int 21h
+                               0x46,              // inc si
+                               0xEB, 0xF2,        // jmp loop
+                               0x90,              // nop
+                               0xCD, 0x20};       // done: int 20h
   code.resize(0x40, 0x90);
   const std::string text = "Hi\a!\r\n";
   code.insert(code.end(), text.begin(), text.end());
@@ -159,8 +158,9 @@ class MachineDosVersion : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(MachineDosVersion, Function30AnswersTheConfiguredVersion) {
   // mov ah,30h; int 21h; mov [40h],ax; int 20h
-  ProgramRig rig(std::vector<uint8_t>{0xB4, 0x30, 0xCD, 0x21, 0xA3, 0x40, 0x00, 0xCD, 0x20},
-                 MachineConfig{CpuClass::I486, MachineType::Vga, GetParam().Major, GetParam().Minor});
+  ProgramRig rig(
+      std::vector<uint8_t>{0xB4, 0x30, 0xCD, 0x21, 0xA3, 0x40, 0x00, 0xCD, 0x20},
+      MachineConfig{CpuClass::I486, MachineType::Vga, GetParam().Major, GetParam().Minor});
   ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited);
   EXPECT_EQ(rig.Word(0x40), GetParam().Major | GetParam().Minor << 8);
 }
@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, MachineDosVersion,
 TEST(MachineDos, VectorsSetAndReadBackAndTheExitCodeAndVectorsAreRecorded) {
   // mov ax,2577h; mov dx,1234h; int 21h (DS = program); mov ax,3577h; int 21h;
   // mov [40h],bx; mov [42h],es; mov ax,4C2Ah; int 21h
-  ProgramRig rig(std::vector<uint8_t>{0xB8, 0x77, 0x25, 0xBA, 0x34, 0x12, 0xCD, 0x21, 0xB8, 0x77,
-                                      0x35, 0xCD, 0x21, 0x89, 0x1E, 0x40, 0x00, 0x8C, 0x06, 0x42,
-                                      0x00, 0xB8, 0x2A, 0x4C, 0xCD, 0x21});
+  ProgramRig rig(std::vector<uint8_t>{0xB8, 0x77, 0x25, 0xBA, 0x34, 0x12, 0xCD, 0x21, 0xB8,
+                                      0x77, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x40, 0x00, 0x8C,
+                                      0x06, 0x42, 0x00, 0xB8, 0x2A, 0x4C, 0xCD, 0x21});
   ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited);
   EXPECT_EQ(rig.m->ExitCode(), 0x2A);
   EXPECT_EQ(rig.Word(0x40), 0x1234);

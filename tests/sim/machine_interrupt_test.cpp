@@ -83,15 +83,34 @@ TEST_P(MachineKeyboardIrq, DeliversOneBytePerInterruptOnlyWithInterruptsEnabled)
   EXPECT_EQ(rig.Byte(kCountBeforeSti), 0);
   ASSERT_EQ(rig.Byte(kCount), GetParam().ExpectedCount);
   const uint8_t sent[] = {0x1E, 0x9E, 0x30};
-  for (int i = 0; i < GetParam().ExpectedCount; ++i) EXPECT_EQ(rig.Byte(uint16_t(kBytes + i)), sent[i]);
+  for (int i = 0; i < GetParam().ExpectedCount; ++i)
+    EXPECT_EQ(rig.Byte(uint16_t(kBytes + i)), sent[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MachineKeyboardIrq,
-    ::testing::Values(IrqCase{"WithEoi", 0, 3},      // each EOI lets the next byte in
-                      IrqCase{"WithoutEoi", 1, 1},   // IRQ 1 stays in service
-                      IrqCase{"Masked", 2, 0}),      // the 8259's mask holds it back
+    ::testing::Values(IrqCase{"WithEoi", 0, 3},     // each EOI lets the next byte in
+                      IrqCase{"WithoutEoi", 1, 1},  // IRQ 1 stays in service
+                      IrqCase{"Masked", 2, 0}),     // the 8259's mask holds it back
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MachineInterrupts, InvalidOpcodeGoesToTheProgramsHandlerOrIsAFault) {
+  // mov ax,2506h; mov dx,20h; int 21h; ud2; int 20h; at 20h a handler that stores the
+  // faulting IP at 40h and steps over the two bytes.
+  std::vector<uint8_t> code = {0xB8, 0x06, 0x25, 0xBA, 0x20, 0x00,
+                               0xCD, 0x21, 0x0F, 0x0B, 0xCD, 0x20};
+  code.resize(0x20, 0x90);
+  code.insert(code.end(), {0x55, 0x89, 0xE5, 0x8B, 0x46, 0x02, 0xA3, 0x40, 0x00, 0x83, 0x46, 0x02,
+                           0x02, 0x5D, 0xCF});
+  ProgramRig handled(code);
+  ASSERT_EQ(handled.m->RunFrames(3), StopReason::Exited) << handled.m->StopDescription();
+  EXPECT_EQ(handled.Word(0x40), 0x0008);
+  // Without the program's handler: ud2 straight away.
+  ProgramRig unhandled(std::vector<uint8_t>{0x90, 0x0F, 0x0B, 0xCD, 0x20});
+  ASSERT_EQ(unhandled.m->RunFrames(3), StopReason::Fault);
+  EXPECT_NE(unhandled.m->FaultReport().find("invalid"), std::string::npos)
+      << unhandled.m->FaultReport();
+}
 
 TEST(MachineInterrupts, HltWithInterruptsDisabledIsAFault) {
   ProgramRig rig(std::vector<uint8_t>{0xFA, 0xF4});  // cli; hlt

@@ -63,7 +63,8 @@ TEST_F(RasterSplitProgram, EachScanLineShowsTheBarColourWrittenBeforeIt) {
   ASSERT_EQ(f.Width, 720);  // 9-dot characters
   ASSERT_EQ(f.Height, 400);
   // Column 44 is blank on colour 0 in every body row.
-  for (int y = 0; y < kSplitFirstLine; ++y) ASSERT_EQ(Pixel(f, 400, y), BarColour(y)) << "line " << y;
+  for (int y = 0; y < kSplitFirstLine; ++y)
+    ASSERT_EQ(Pixel(f, 400, y), BarColour(y)) << "line " << y;
 }
 
 TEST_F(RasterSplitProgram, LinesAfterTheLineCompareShowTextFromCellZero) {
@@ -74,7 +75,7 @@ TEST_F(RasterSplitProgram, LinesAfterTheLineCompareShowTextFromCellZero) {
     ASSERT_EQ(Pixel(f, 400, y), kBlue) << "line " << y;
   }
   for (int y = 364; y < 380; ++y) {
-    ASSERT_EQ(Pixel(f, 20, y), kWhite) << "line " << y;        // row 4: full blocks
+    ASSERT_EQ(Pixel(f, 20, y), kWhite) << "line " << y;         // row 4: full blocks
     ASSERT_EQ(Pixel(f, 400, y), BarColour(y)) << "line " << y;  // black from line 350
   }
 }

@@ -37,7 +37,8 @@ TEST(MachineRun, KeyInterruptsAndFrameStopsTogetherKeepTheHistory) {
     auto rig = std::make_unique<ProgramRig>("raster_split");
     std::vector<ScriptStep> steps;
     std::string error;
-    EXPECT_TRUE(ParseKeyScript("wait 3; hold kp2 20; wait 2; tap kp8; wait 3; tap esc", steps, error));
+    EXPECT_TRUE(
+        ParseKeyScript("wait 3; hold kp2 20; wait 2; tap kp8; wait 3; tap esc", steps, error));
     rig->m->SetKeyScript(steps);
     while (!rig->m->Finished() && rig->m->Frames() < 200) rig->m->RunFrames(inPieces ? 1 : 200);
     return rig;

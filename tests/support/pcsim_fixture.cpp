@@ -12,12 +12,18 @@ struct TestAborted : std::runtime_error {
 
 const char* ReasonName(pcsim::StopReason r) {
   switch (r) {
-    case pcsim::StopReason::None: return "none";
-    case pcsim::StopReason::FrameLimit: return "frame limit";
-    case pcsim::StopReason::Exited: return "program ended";
-    case pcsim::StopReason::ReachedAddress: return "address reached";
-    case pcsim::StopReason::Fault: return "simulator fault";
-    case pcsim::StopReason::Reboot: return "reboot";
+    case pcsim::StopReason::None:
+      return "none";
+    case pcsim::StopReason::FrameLimit:
+      return "frame limit";
+    case pcsim::StopReason::Exited:
+      return "program ended";
+    case pcsim::StopReason::ReachedAddress:
+      return "address reached";
+    case pcsim::StopReason::Fault:
+      return "simulator fault";
+    case pcsim::StopReason::Reboot:
+      return "reboot";
   }
   return "?";
 }
@@ -90,8 +96,8 @@ uint32_t ProgramTest::CallFunction(const std::string& name, const std::vector<ui
   uint32_t result = 0;
   pcsim::StopReason r = M().Call(at, args, maxFrames, result);
   if (r != pcsim::StopReason::ReachedAddress)
-    ADD_FAILURE() << name << " did not return within " << maxFrames << " frames ("
-                  << ReasonName(r) << ": " << M().StopDescription() << ")";
+    ADD_FAILURE() << name << " did not return within " << maxFrames << " frames (" << ReasonName(r)
+                  << ": " << M().StopDescription() << ")";
   return result;
 }
 

@@ -29,6 +29,9 @@
 
 extern char** environ;
 
+// x11_close_request.cpp: what a window manager's close button does.
+bool RequestWindowClose(const std::string& display, unsigned long window);
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -313,6 +316,23 @@ TEST_F(PcsimWindow, ShowsThePcsimFramesAndTakesTheKeyboard) {
   EXPECT_GT(upSteps, 20);
   EXPECT_LT(upSteps, downSteps);
   EXPECT_GT(highest, 50);
+}
+
+TEST_F(PcsimWindow, ClosingTheWindowEndsTheRun) {
+  Process pcsim({PCSIM_PATH, BANDS_EXE_PATH, "--window"}, display_->Name(),
+                (scratch_ / "pcsim.out").string(), (scratch_ / "pcsim.err").string());
+  ASSERT_TRUE(pcsim.Started());
+  const std::string window = Tool({"xdotool", "search", "--sync", "--name", "^pcsim: BANDS.EXE$"});
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(pcsim.Wait(10ms).has_value()) << "pcsim ended on its own";
+  ASSERT_TRUE(RequestWindowClose(display_->Name(), std::stoul(window)));
+  const std::optional<int> rc = pcsim.Wait(10s);
+  ASSERT_TRUE(rc.has_value()) << "pcsim still runs after the window was closed";
+  // Not the program's own end: 130, and the last line says why.
+  EXPECT_EQ(*rc, 130);
+  const std::string err = ReadText((scratch_ / "pcsim.err").string());
+  EXPECT_EQ(LastLine(err).rfind("window closed: the program had not ended after ", 0), 0u) << err;
 }
 
 TEST_F(PcsimWindow, KeepsTheVgaRefreshForThirtySeconds) {
