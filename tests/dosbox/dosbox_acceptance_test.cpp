@@ -169,8 +169,10 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       EXPECT_GE(shape.Runs[c][0].second, 122);
       EXPECT_LE(shape.Runs[c][0].second, 126);
       EXPECT_GE(shape.Peak[c], 63 - CrossLevels);
-      std::printf("  bar %c: lines %d..%d, peak level %.1f\n", "RGB"[c], shape.Runs[c][0].first,
-                  shape.Runs[c][0].first + shape.Runs[c][0].second - 1, shape.Peak[c]);
+      EXPECT_LE(shape.Deviation[c], CrossLevels) << "not one level a line up to the peak and down";
+      std::printf("  bar %c: lines %d..%d, peak level %.1f, off the ramp by %.1f levels at most\n",
+                  "RGB"[c], shape.Runs[c][0].first, shape.Runs[c][0].first + shape.Runs[c][0].second - 1,
+                  shape.Peak[c], shape.Deviation[c]);
     }
 
     // The banners: one colour on every line that has them, on the yellow-green path.

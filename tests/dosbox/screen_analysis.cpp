@@ -220,6 +220,25 @@ BarShape ReadBars(const ForegroundMask& mask, int endLine) {
         start = -1;
       }
     }
+    if (!white) continue;
+    auto level = [&](int y) -> std::optional<double> {
+      if (y < 0 || y >= endLine || !mask.Background[y]) return std::nullopt;
+      const Rgb b = *mask.Background[y];
+      return (c == 0 ? b.R : c == 1 ? b.G : b.B) * 63.0 / white;
+    };
+    int peakLine = -1;
+    for (int y = 0; y < endLine; ++y) {
+      const auto l = level(y);
+      if (l && *l >= shape.Peak[c] - 1e-9) {
+        peakLine = y;
+        break;
+      }
+    }
+    for (int k = 0; k <= 60 && peakLine >= 0; ++k) {
+      for (int y : {peakLine - k, peakLine + 1 + k}) {
+        if (const auto l = level(y)) shape.Deviation[c] = std::max(shape.Deviation[c], std::abs(*l - (63 - k)));
+      }
+    }
   }
   return shape;
 }

@@ -100,6 +100,9 @@ RasterMatch MatchRasterTable(const ForegroundMask& mask, const std::vector<uint8
 struct BarShape {
   std::array<std::vector<std::pair<int, int>>, 3> Runs;  // first line, line count
   std::array<double, 3> Peak{};
+  // Largest difference, in levels, from a ramp of one level a line on either side of the
+  // first line at the peak (63 - k, k lines before it and k + 1 lines after it).
+  std::array<double, 3> Deviation{};
 };
 BarShape ReadBars(const ForegroundMask& mask, int endLine);
 

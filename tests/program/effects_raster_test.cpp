@@ -383,7 +383,9 @@ TEST_F(RasterBarsTest, BackgroundOfEachLineShowsTheRowAbove) {
 // 1,000 frames of idling and scrolling: one pass per display refresh, every pass on
 // the retrace right after the last, and the keyboard served only between passes.
 TEST_F(RasterBarsTest, LoopKeepsOnePassPerRefresh) {
-  Boot();
+  pcsim::MachineConfig config;
+  config.Cpu = pcsim::CpuClass::I386;  // the least processor the program runs on
+  Boot(config);
   RunTo("PlayRasterFrame");
   Keys("wait 100; hold down 300; wait 50; hold up 200; hold down 100");
   const size_t mark = M().PortTrace().size();

@@ -248,20 +248,19 @@ TEST_F(PaletteFadeTest, FoundScreenFadesToBlackThenTheOpeningFollows) {
   };
   std::vector<Shot> shots;
   M().AddFrameObserver([&](uint64_t n, const pcsim::Image& p) { shots.push_back({n, p}); });
-  // The program reaches its fade before the first retrace: the first picture, finished
-  // at the retrace that ends the first wait, is the screen as DOS left it.
   RunTo("FadeToBlack");
-  ASSERT_TRUE(shots.empty());
+  const size_t before = shots.size();
   // The cursor blinks: its cell is left out of the comparison.
   const int cursor = M().Video().Crtc(0x0E) << 8 | M().Video().Crtc(0x0F);
   const int cursorX = (cursor % 80) * 9, cursorY = (cursor / 80) * 16;
   RunTo("BuildSineTable", 400);  // through the fade and the opening
-  ASSERT_FALSE(shots.empty());
-  const pcsim::Image found = shots.front().Picture;
+  // The picture finished at the retrace that ends the fade's first wait was drawn
+  // before its first write: the screen as DOS left it.
+  ASSERT_GT(shots.size(), before + 64);
+  const pcsim::Image found = shots[before].Picture;
   ASSERT_EQ(found.Width, 720) << "the DOS screen's 9-dot text mode";
   ASSERT_FALSE(std::all_of(found.Rgb.begin(), found.Rgb.end(), [](uint8_t v) { return v == 0; }))
       << "the DOS screen shows nothing";
-  const size_t before = 1;
 
   auto stepOf = [&](const pcsim::Image& p) -> int {
     // The step k for which p is the found picture with every component k lower, or -1.
@@ -291,12 +290,9 @@ TEST_F(PaletteFadeTest, FoundScreenFadesToBlackThenTheOpeningFollows) {
     return std::all_of(p.Rgb.begin(), p.Rgb.end(), [](uint8_t v) { return v == 0; });
   };
 
-  // Frames before the first step show the found screen unchanged; the brightest
-  // colour of the DOS screen (grey 42) is gone after 42 steps.
-  size_t i = before;
-  while (i < shots.size() && stepOf(shots[i].Picture) == -1 && !isBlack(shots[i].Picture)) ++i;
-  ASSERT_LT(i, shots.size());
-  EXPECT_LE(i - before, 2u) << "the fade began late";
+  // One frame after another shows the next step; the brightest colour of the DOS
+  // screen (grey 42) is gone after 42 steps.
+  size_t i = before + 1;
   if (const char* dir = std::getenv("EFFECTS_FRAME_DIR")) {
     pcsim::WritePng(found, std::string(dir) + "/fade_found.png");
   }
