@@ -94,7 +94,9 @@ class FrameBudgetTest : public ProgramTest {
         what, static_cast<unsigned long long>(worst.Span.Instructions),
         static_cast<unsigned long long>(worst.Span.PortAccesses), worst.Micros,
         BytesPerInstruction(spans), allowed, windowMicros, allowed - worst.Micros);
-    RecordProperty(std::string(what) + " margin us", std::to_string(allowed - worst.Micros));
+    std::string key = std::string(what) + " margin us";
+    std::replace(key.begin(), key.end(), ' ', '_');  // an XML attribute name
+    RecordProperty(key, std::to_string(allowed - worst.Micros));
     EXPECT_LE(worst.Micros, allowed) << what << " breaks its budget by "
                                      << worst.Micros - allowed << " us";
   }
