@@ -358,13 +358,14 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
 
   // DOSBox, every frame once: window row, panel top, brightness.
   ScrollTrack track;
-  std::vector<int> panel, brightness;
+  std::vector<int> panel, panelAnywhere, brightness;
   std::string log;
   for (int i = 0; i < run.VideoFrames; ++i) {
     const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
     brightness.push_back(*std::max_element(image.Rgb.begin(), image.Rgb.end()));
     const bool viewerWidth = image.Width == screen::FrameWidth;
     panel.push_back(viewerWidth ? screen::FindPanelTop(image, PanelBlue) : -1);
+    panelAnywhere.push_back(screen::FindPanelTop(image, PanelBlue, 0));
     log += std::to_string(i) + " " + std::to_string(panel.back()) + " ";
     track.Top.push_back(viewerWidth ? WindowRow(finder, image, log) : (log += "-\n", -1));
   }
@@ -410,6 +411,11 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   }
   EXPECT_EQ(brightness[fadeStart], 255) << "the fade did not start from the found screen";
   EXPECT_GE(dark - fadeStart, 32) << "the found screen went dark without a fade";
+  // Built in the dark: until the panel's first step nothing of the panel shows, not even
+  // for the one frame the CRT controller still starts at video row 0.
+  for (int i = dark; i < first383; ++i) {
+    EXPECT_EQ(panelAnywhere[i], -1) << "frame " << i << " shows the panel before the opening";
+  }
   std::printf("fade-out: frames %d..%d; the panel's first step at frame %d\n", fadeStart, dark, first383);
 
   // The screen left behind.
