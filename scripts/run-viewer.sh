@@ -11,7 +11,7 @@ exe=$build/BANDS.EXE
 pcsim=$build/pcsim
 
 if [[ ${DOSBOX:-0} != 0 ]]; then
-  exec "$(dirname "$0")/../tests/dosbox/run_dosbox.sh" --exe "$exe" --timeout 3600
+  exec "$(dirname "$0")/run-dosbox.sh" "$build"
 fi
 
 for f in "$exe" "$pcsim"; do
