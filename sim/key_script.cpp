@@ -1,5 +1,7 @@
 #include "key_script.h"
 
+#include "text_fields.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -47,23 +49,6 @@ bool GetsNumLockWrap(const KeyInfo& k) {
   return k.Extended && k.Code >= 0x47 && k.Code <= 0x53;
 }
 
-bool ParseNumber(const std::string& s, uint64_t& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(s.c_str(), &end, 0);
-  if (errno || *end || s[0] == '-') return false;
-  out = v;
-  return true;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
 }  // namespace
 
 std::optional<KeyInfo> FindKey(const std::string& name) {
@@ -88,7 +73,10 @@ std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap) {
   std::vector<uint8_t> out;
   if (key.Extended) out.push_back(0xE0);
   out.push_back(uint8_t(key.Code | 0x80));
-  if (numLockWrap && GetsNumLockWrap(key)) out.insert(out.end(), {0xE0, 0xAA});
+  if (numLockWrap && GetsNumLockWrap(key)) {
+    out.push_back(0xE0);
+    out.push_back(0xAA);
+  }
   return out;
 }
 
@@ -121,7 +109,7 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std
       return true;
     };
     auto count = [&](const std::string& s) -> bool {
-      if (!ParseNumber(s, step.Frames)) {
+      if (!ParseUnsigned(s, step.Frames)) {
         error = "bad frame count '" + s + "' in key script step '" + line + "'";
         return false;
       }
@@ -144,7 +132,7 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std
     } else if (verb == "byte") {
       step.Kind = StepKind::Byte;
       uint64_t v = 0;
-      if (!ParseNumber(a, v) || v > 0xFF) {
+      if (!ParseUnsigned(a, v) || v > 0xFF) {
         error = "bad byte '" + a + "' in key script step '" + line + "'";
         return false;
       }

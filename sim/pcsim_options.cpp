@@ -1,5 +1,6 @@
 #include "pcsim_options.h"
 
+#include "text_fields.h"
 #include "vga_video.h"
 
 #include <cctype>
@@ -11,23 +12,6 @@
 namespace pcsim {
 
 namespace {
-
-bool ParseCount(const std::string& s, uint64_t& out) {
-  if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(s.c_str(), &end, 0);
-  if (errno || *end) return false;
-  out = v;
-  return true;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
 
 bool IsIdentifier(const std::string& s) {
   if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
@@ -85,8 +69,8 @@ bool ParseFunctionCall(const std::string& text, FunctionCall& call, std::string&
     arg = Trim(arg);
     std::string bare = !arg.empty() && arg[0] == '&' ? arg.substr(1) : arg;
     uint64_t v;
-    bool number = ParseCount(arg, v) ||
-                  (arg.size() > 1 && arg[0] == '-' && ParseCount(arg.substr(1), v));
+    bool number = ParseUnsigned(arg, v) ||
+                  (arg.size() > 1 && arg[0] == '-' && ParseUnsigned(arg.substr(1), v));
     if (!number && !IsIdentifier(bare)) {
       error = "--call: bad argument '" + arg + "' (a number or a symbol)";
       return false;
@@ -134,7 +118,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       if (!value(v)) return false;
       size_t colon = v.find(':');
       uint64_t n;
-      if (colon == std::string::npos || !ParseCount(v.substr(0, colon), n) || n == 0 ||
+      if (colon == std::string::npos || !ParseUnsigned(v.substr(0, colon), n) || n == 0 ||
           colon + 1 >= v.size()) {
         error = "--snap wants N:FILE.png with N from 1, got '" + v + "'";
         return false;
@@ -145,7 +129,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     } else if (a == "--frames") {
       if (!value(v)) return false;
       uint64_t n;
-      if (!ParseCount(v, n) || n == 0) {
+      if (!ParseUnsigned(v, n) || n == 0) {
         error = "--frames wants a positive number, got '" + v + "'";
         return false;
       }
@@ -173,7 +157,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       }
       if (colon != std::string::npos) {
         uint64_t n;
-        if (!ParseCount(v.substr(colon + 1), n) || n == 0 || n > 4096) {
+        if (!ParseUnsigned(v.substr(colon + 1), n) || n == 0 || n > 4096) {
           error = "--watch: bad byte count in '" + v + "'";
           return false;
         }
@@ -200,8 +184,8 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       if (!value(v)) return false;
       size_t dot = v.find('.');
       uint64_t major, minor = 0;
-      if (!ParseCount(v.substr(0, dot), major) || major > 255 ||
-          (dot != std::string::npos && (!ParseCount(v.substr(dot + 1), minor) || minor > 255))) {
+      if (!ParseUnsigned(v.substr(0, dot), major) || major > 255 ||
+          (dot != std::string::npos && (!ParseUnsigned(v.substr(dot + 1), minor) || minor > 255))) {
         error = "--dos-version wants X.Y, got '" + v + "'";
         return false;
       }
@@ -228,7 +212,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     } else if (a == "--scale") {
       if (!value(v)) return false;
       uint64_t n;
-      if (!ParseCount(v, n) || n < 1 || n > 8) {
+      if (!ParseUnsigned(v, n) || n < 1 || n > 8) {
         error = "--scale wants a whole number from 1 to 8, got '" + v + "'";
         return false;
       }

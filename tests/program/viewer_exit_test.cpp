@@ -4,23 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "pcsim_fixture.h"
+#include "viewer_text_test_base.h"
 
 namespace {
 
-constexpr uint32_t TextBase = 0xB8000;
-constexpr uint32_t BiosCursor = 0x450;  // page 0: column, then row
-
-class ViewerExit : public ProgramTest {
+class ViewerExit : public ViewerTextTest {
  protected:
-  // Boots with a blinking yellow-on-blue cell under the DOS cursor, so that the
-  // attribute the viewer takes over is not the one mode 3 clears the screen with.
-  void BootWithMarkedCursorCell() {
-    Boot();
-    const uint8_t column = M().ReadByte(BiosCursor), row = M().ReadByte(BiosCursor + 1);
-    M().WriteByte(TextBase + (row * 80 + column) * 2 + 1, 0x9E);
-  }
-
   pcsim::FarPointer Handler(const std::string& name) { return {Sym(name), M().ProgramSegment()}; }
 
   // One of CreditLines (a data pointer, then a 16-bit length, in 8 bytes).

@@ -4,21 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "pcsim_fixture.h"
+#include "viewer_text_test_base.h"
 
 namespace {
 
-constexpr uint32_t TextBase = 0xB8000;
-constexpr uint32_t BiosCursor = 0x450;  // page 0: column, then row
-
-class ScreenText : public ProgramTest {
+class ScreenText : public ViewerTextTest {
  protected:
-  void BootWithMarkedCursorCell() {
-    Boot();
-    const uint8_t column = M().ReadByte(BiosCursor), row = M().ReadByte(BiosCursor + 1);
-    M().WriteByte(TextBase + (row * 80 + column) * 2 + 1, 0x9E);
-  }
-
   std::vector<pcsim::ServiceCall> CallsSince(size_t mark) {
     const std::vector<pcsim::ServiceCall>& all = M().ServiceCalls();
     return {all.begin() + std::ptrdiff_t(mark), all.end()};
