@@ -478,6 +478,9 @@ struct UsageCase {
   const char* Message;  // what the one line must say
 };
 
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.Name; }
+
 class PcsimWindowUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(PcsimWindowUsage, GetsAOneLineError) {
