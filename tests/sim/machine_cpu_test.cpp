@@ -1,5 +1,7 @@
 // Processor classes: what PUSHF/POPF show on each, and the instructions an 8086 or a 286
 // does not have.
+#include <algorithm>
+
 #include "machine_rig.h"
 
 namespace pcsim::test {
@@ -69,9 +71,10 @@ class MachineInstructionGuard : public ::testing::TestWithParam<GuardCase> {};
 TEST_P(MachineInstructionGuard, StopsAtAnInstructionTheClassLacks) {
   const GuardCase& c = GetParam();
   // Two NOPs, the instruction, then int 20h.
-  std::vector<uint8_t> code = {0x90, 0x90};
-  code.insert(code.end(), c.Instruction.begin(), c.Instruction.end());
-  code.insert(code.end(), {0xCD, 0x20});
+  std::vector<uint8_t> code(c.Instruction.size() + 4, 0x90);
+  std::copy(c.Instruction.begin(), c.Instruction.end(), code.begin() + 2);
+  code[code.size() - 2] = 0xCD;
+  code[code.size() - 1] = 0x20;
   ProgramRig rig(code, MachineConfig{c.Cpu});
   StopReason r = rig.m->RunFrames(5);
   if (!c.Missing) {
