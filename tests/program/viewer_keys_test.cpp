@@ -221,7 +221,7 @@ TEST_F(ViewerKeys, EscAloneEndsTheViewerInTheFrameItIsTaken) {
   const pcsim::StopReason stop = Play("wait 5; byte 0x01; wait 20", 30);
   EXPECT_EQ(stop, pcsim::StopReason::Exited);
   EXPECT_EQ(M().ExitCode(), 0);
-  EXPECT_EQ(frames_.size(), 6u) << "not ended at F5 of the frame the byte was taken in";
+  EXPECT_EQ(frames_.size(), 6u) << "not ended at the end of the frame the byte was taken in";
 }
 
 TEST_F(ViewerKeys, NumLockWrappedArrowCountsAsShiftAndArrow) {
