@@ -46,7 +46,8 @@ extern "C" void ReadDacPalette(Palette* palette) {
 
 extern "C" void WriteDacRange(const DacColour* colours, uint16_t first, uint16_t count) {
   STACK_CHECK(32);
-  pc::OutByte(vga::DacWriteIndexPort, static_cast<uint8_t>(first));  // DAC write index; wraps 255 -> 0
+  pc::OutByte(vga::DacWriteIndexPort,
+              static_cast<uint8_t>(first));  // DAC write index; wraps 255 -> 0
   for (uint16_t i = 0; i < count; ++i) {
     pc::OutByte(vga::DacDataPort, colours[i].Red);    // red
     pc::OutByte(vga::DacDataPort, colours[i].Green);  // green
@@ -57,8 +58,9 @@ extern "C" void WriteDacRange(const DacColour* colours, uint16_t first, uint16_t
 
 extern "C" void SetDisplayStart(uint16_t start) {
   STACK_CHECK(32);
-  WriteCrtc(vga::CrtcStartAddressHigh, static_cast<uint8_t>(start >> 8));  // start address, high byte
-  WriteCrtc(vga::CrtcStartAddressLow, static_cast<uint8_t>(start));        // start address, low byte
+  WriteCrtc(vga::CrtcStartAddressHigh,
+            static_cast<uint8_t>(start >> 8));                       // start address, high byte
+  WriteCrtc(vga::CrtcStartAddressLow, static_cast<uint8_t>(start));  // start address, low byte
 }
 
 extern "C" void SetLineCompare(uint16_t line) {
@@ -66,8 +68,7 @@ extern "C" void SetLineCompare(uint16_t line) {
   WriteCrtc(vga::CrtcLineCompare, static_cast<uint8_t>(line));  // line compare bits 0-7
   uint8_t overflow = ReadCrtc(vga::CrtcOverflow);
   // Overflow bit 4 carries line compare bit 8.
-  WriteCrtc(vga::CrtcOverflow,
-            static_cast<uint8_t>((overflow & 0xEF) | (((line >> 8) & 1) << 4)));
+  WriteCrtc(vga::CrtcOverflow, static_cast<uint8_t>((overflow & 0xEF) | (((line >> 8) & 1) << 4)));
   uint8_t maximumScanLine = ReadCrtc(vga::CrtcMaximumScanLine);
   // Maximum scan line bit 6 carries line compare bit 9; the character height stays.
   WriteCrtc(vga::CrtcMaximumScanLine,
@@ -87,17 +88,20 @@ extern "C" void WaitRetraces(uint16_t count) {
 
 extern "C" void SelectEightDotMode() {
   uint8_t misc = pc::InByte(vga::MiscOutputReadPort);
-  pc::OutByte(vga::MiscOutputWritePort, static_cast<uint8_t>(misc & ~vga::MiscClockSelect));          // dot clock select 0: 25.175 MHz
-  WriteSequencer(vga::SequencerReset, vga::SequencerResetHold);      // reset while the clock settles
-  WriteSequencer(vga::SequencerReset, vga::SequencerResetRun);       // sequencer runs again
+  pc::OutByte(
+      vga::MiscOutputWritePort,
+      static_cast<uint8_t>(misc & ~vga::MiscClockSelect));       // dot clock select 0: 25.175 MHz
+  WriteSequencer(vga::SequencerReset, vga::SequencerResetHold);  // reset while the clock settles
+  WriteSequencer(vga::SequencerReset, vga::SequencerResetRun);   // sequencer runs again
   pc::OutByte(vga::SequencerIndexPort, vga::SequencerClockingMode);  // select clocking mode
   uint8_t clocking = pc::InByte(vga::SequencerDataPort);
   pc::OutByte(vga::SequencerDataPort, clocking | vga::ClockingEightDot);  // 8-dot characters
-  WriteSequencer(vga::SequencerReset, vga::SequencerResetHold);      // reset after the width change
-  WriteSequencer(vga::SequencerReset, vga::SequencerResetRun);       // sequencer runs again
+  WriteSequencer(vga::SequencerReset, vga::SequencerResetHold);  // reset after the width change
+  WriteSequencer(vga::SequencerReset, vga::SequencerResetRun);   // sequencer runs again
   pc::InByte(vga::InputStatus1Port);  // attribute controller flip-flop to its index state
-  pc::OutByte(vga::AttributePort,
-              vga::AttributeKeepScreenOn | vga::AttributeHorizontalPanning);  // select panning, screen on
+  pc::OutByte(
+      vga::AttributePort,
+      vga::AttributeKeepScreenOn | vga::AttributeHorizontalPanning);  // select panning, screen on
   pc::OutByte(vga::AttributePort, 0);  // no sideways shift in 8-dot mode
 }
 
@@ -107,9 +111,9 @@ extern "C" void LoadViewerFont() {
   regs.Ax = 0x1110;  // load user text font, character height from its glyphs
   regs.Es = pc::ProgramSegment();
   regs.Bp = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(ViewerFont));
-  regs.Cx = 256;             // glyphs
-  regs.Dx = 0;               // first character code
-  regs.Bx = (14 << 8) | 0;   // BH: bytes per glyph, BL: character generator block 0
+  regs.Cx = 256;            // glyphs
+  regs.Dx = 0;              // first character code
+  regs.Bx = (14 << 8) | 0;  // BH: bytes per glyph, BL: character generator block 0
   pc::CallVideoBios(&regs);
 
   regs = pc::IntRegs{};

@@ -24,8 +24,6 @@ namespace vga {
 
 // The pause after each red, green, blue triple of a block write to the DAC:
 // three short forward jumps of the processor.
-inline void SettlingPause() {
-  asm volatile("jmp 1f\n1:\tjmp 2f\n2:\tjmp 3f\n3:" : : : "memory");
-}
+inline void SettlingPause() { asm volatile("jmp 1f\n1:\tjmp 2f\n2:\tjmp 3f\n3:" : : : "memory"); }
 
 }  // namespace vga

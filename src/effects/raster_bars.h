@@ -6,9 +6,9 @@
 
 #include "display/colour.h"
 
-constexpr uint16_t SinePhases = 256;      // entries of the path table
-constexpr uint16_t RasterRows = 350;      // one colour per displayed scan line
-constexpr uint16_t BarCount = 3;          // red, green, blue
+constexpr uint16_t SinePhases = 256;  // entries of the path table
+constexpr uint16_t RasterRows = 350;  // one colour per displayed scan line
+constexpr uint16_t BarCount = 3;      // red, green, blue
 
 extern "C" {
 // Top row of a bar for each phase: one whole sine period over 255 steps.

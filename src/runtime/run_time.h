@@ -32,7 +32,7 @@ extern uint16_t ProgramExitCode;
 extern uint16_t FailureAddress[2];  // offset, then segment relative to the load image
 extern uint16_t ExitHandler[2];     // far procedure run at termination; 0:0 when none
 extern uint16_t PendingIoError;
-extern uint8_t ProcessorClass;      // 0 8086, 1 286, 2 386, 3 486, 4 later
+extern uint8_t ProcessorClass;  // 0 8086, 1 286, 2 386, 3 486, 4 later
 extern uint16_t PspSegment;
 }
 

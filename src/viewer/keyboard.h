@@ -6,8 +6,8 @@
 
 #include "runtime/pc_io.h"
 
-constexpr uint8_t KeyCodes = 128;       // make codes 0x00..0x7F
-constexpr uint8_t BreakBit = 0x80;      // set in a key's release byte
+constexpr uint8_t KeyCodes = 128;   // make codes 0x00..0x7F
+constexpr uint8_t BreakBit = 0x80;  // set in a key's release byte
 constexpr uint8_t EscMakeCode = 0x01;
 constexpr uint8_t UpMakeCode = 0x48;    // Up arrow and keypad 8
 constexpr uint8_t DownMakeCode = 0x50;  // Down arrow and keypad 2

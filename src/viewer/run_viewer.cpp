@@ -25,10 +25,10 @@ constexpr uint16_t WindowRows = 24;                       // rows of the scrolli
 constexpr uint16_t BodyOffset = PanelRows * BytesPerRow;  // the info text starts at video row 4
 constexpr uint16_t OpeningBodyBytes = WindowRows * BytesPerRow;
 
-constexpr int16_t FirstTopRow = PanelRows;                  // body row 0 on top
+constexpr int16_t FirstTopRow = PanelRows;                    // body row 0 on top
 constexpr int16_t LastTopRow = PanelRows + 166 - WindowRows;  // the last 24 body rows in view: 146
 
-constexpr uint16_t NoSplit = 400;             // at or past the last scan line: no panel
+constexpr uint16_t NoSplit = 400;  // at or past the last scan line: no panel
 constexpr int16_t OpeningSteps = 64;
 constexpr int16_t LastStepWithoutPanel = 16;  // from the next step the panel rises
 constexpr uint16_t RestingSplitBase = 399;    // line compare = 399 - step

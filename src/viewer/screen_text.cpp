@@ -41,7 +41,8 @@ extern "C" void InitScreenText() {
   regs.Dx = 0;
   pc::CallVideoBios(&regs);
   uint8_t lastRow = static_cast<uint8_t>(regs.Dx);
-  ScreenSize.LastRow = lastRow != 0 ? lastRow : DefaultLastRow;  // a BIOS without the service leaves 0
+  ScreenSize.LastRow =
+      lastRow != 0 ? lastRow : DefaultLastRow;  // a BIOS without the service leaves 0
 
   regs = pc::IntRegs{};
   regs.Ax = 0x0800;  // character and attribute at the cursor, page 0
@@ -60,9 +61,9 @@ extern "C" void InitScreenText() {
 extern "C" void ClearTextScreen() {
   STACK_CHECK(80);
   pc::IntRegs regs{};
-  regs.Ax = 0x0600;                              // scroll up, AL = 0: blank the whole window
+  regs.Ax = 0x0600;                                     // scroll up, AL = 0: blank the whole window
   regs.Bx = static_cast<uint16_t>(TextAttribute << 8);  // BH: attribute of the blanks
-  regs.Cx = 0;                                   // top left: row 0, column 0
+  regs.Cx = 0;                                          // top left: row 0, column 0
   regs.Dx = static_cast<uint16_t>((ScreenSize.LastRow << 8) | ScreenSize.LastColumn);
   pc::CallVideoBios(&regs);
 
@@ -97,8 +98,8 @@ extern "C" void ScreenConsole(const uint8_t* chars, uint16_t count) {
   pc::PokeFarByte(BiosDataSegment, BiosCursorColumn, column);
   pc::PokeFarByte(BiosDataSegment, BiosCursorRow, row);
   uint16_t location = static_cast<uint16_t>(row * columns + column);
-  pc::OutByte(vga::CrtcIndexPort, vga::CrtcCursorLocationHigh);           // select cursor location high
-  pc::OutByte(vga::CrtcDataPort, static_cast<uint8_t>(location >> 8));    // cursor cell, high byte
-  pc::OutByte(vga::CrtcIndexPort, vga::CrtcCursorLocationLow);            // select cursor location low
-  pc::OutByte(vga::CrtcDataPort, static_cast<uint8_t>(location));         // cursor cell, low byte
+  pc::OutByte(vga::CrtcIndexPort, vga::CrtcCursorLocationHigh);  // select cursor location high
+  pc::OutByte(vga::CrtcDataPort, static_cast<uint8_t>(location >> 8));  // cursor cell, high byte
+  pc::OutByte(vga::CrtcIndexPort, vga::CrtcCursorLocationLow);     // select cursor location low
+  pc::OutByte(vga::CrtcDataPort, static_cast<uint8_t>(location));  // cursor cell, low byte
 }

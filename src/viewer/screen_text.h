@@ -12,7 +12,7 @@ struct ScreenExtent {
 static_assert(sizeof(ScreenExtent) == 2, "the screen size is two bytes");
 
 extern "C" {
-extern uint8_t TextAttribute;    // attribute of the cell under the cursor at start, blink bit cleared
+extern uint8_t TextAttribute;  // attribute of the cell under the cursor at start, blink bit cleared
 extern ScreenExtent ScreenSize;
 
 void InitScreenText();

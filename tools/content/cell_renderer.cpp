@@ -51,7 +51,8 @@ bool RenderCellsToPng(const uint8_t* cells, int rows, const FontGlyphs& font, in
       const Rgb colour = kColours[lit ? (cell[1] & 0x0F) : ((cell[1] >> 4) & 0x07)];
       for (int sy = 0; sy < scale; ++sy) {
         for (int sx = 0; sx < scale; ++sx) {
-          uint8_t* p = &pixels[((static_cast<size_t>(y) * scale + sy) * width + x * scale + sx) * 3];
+          uint8_t* p =
+              &pixels[((static_cast<size_t>(y) * scale + sy) * width + x * scale + sx) * 3];
           p[0] = colour.R, p[1] = colour.G, p[2] = colour.B;
         }
       }

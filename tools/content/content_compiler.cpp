@@ -34,10 +34,8 @@ int UsageError(const std::string& problem) {
 
 // Box and block pieces that must meet their neighbours without a gap.
 constexpr const char* kJoinSample[] = {
-    "┌─┬─┐ ╔═╦═╗ ╒═╤═╕ ╓─╥─╖ ░░▒▒▓▓██",
-    "│ │ │ ║ ║ ║ │ │ │ ║ ║ ║ ░░▒▒▓▓██",
-    "├─┼─┤ ╠═╬═╣ ╞═╪═╡ ╟─╫─╢ ▀▀▄▄▌▐▐▌",
-    "│ │ │ ║ ║ ║ │ │ │ ║ ║ ║ ▄▄▀▀▐▌▌▐",
+    "┌─┬─┐ ╔═╦═╗ ╒═╤═╕ ╓─╥─╖ ░░▒▒▓▓██", "│ │ │ ║ ║ ║ │ │ │ ║ ║ ║ ░░▒▒▓▓██",
+    "├─┼─┤ ╠═╬═╣ ╞═╪═╡ ╟─╫─╢ ▀▀▄▄▌▐▐▌", "│ │ │ ║ ║ ║ │ │ │ ║ ║ ║ ▄▄▀▀▐▌▌▐",
     "└─┴─┘ ╚═╩═╝ ╘═╧═╛ ╙─╨─╜ ■─═─■∙·",
 };
 
@@ -79,9 +77,9 @@ int Refuse(const std::string& error) {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  static const char* const kKnown[] = {"--font",         "--panel",       "--info",  "--credits",
-                                       "--out",          "--render-panel", "--render-body",
-                                       "--render-font",  "--scale"};
+  static const char* const kKnown[] = {"--font",        "--panel",       "--info",
+                                       "--credits",     "--out",         "--render-panel",
+                                       "--render-body", "--render-font", "--scale"};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     bool known = false;
@@ -96,7 +94,8 @@ int main(int argc, char** argv) {
   }
   if (!options.count("--out") && !options.count("--render-panel") &&
       !options.count("--render-body") && !options.count("--render-font")) {
-    return UsageError("nothing to write: give --out, --render-panel, --render-body or --render-font");
+    return UsageError(
+        "nothing to write: give --out, --render-panel, --render-body or --render-font");
   }
   int scale = 1;
   if (options.count("--scale")) {
@@ -123,8 +122,8 @@ int main(int argc, char** argv) {
     return Refuse(error);
   }
   if (options.count("--render-body") &&
-      !RenderCellsToPng(images.Body.data(), kBodyRows, images.Font, scale,
-                        options["--render-body"], error)) {
+      !RenderCellsToPng(images.Body.data(), kBodyRows, images.Font, scale, options["--render-body"],
+                        error)) {
     return Refuse(error);
   }
   if (options.count("--render-font")) {

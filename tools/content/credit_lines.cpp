@@ -34,9 +34,9 @@ bool ReadCreditLines(const std::string& path, CreditTexts& credits, std::string&
       return false;
     }
     if (codes.empty() || codes.size() > kScreenColumns) {
-      error = SourceError(path, number, CharacterColumn(line, textStart),
-                          "credit line must be 1 to 80 characters, has " +
-                              std::to_string(codes.size()));
+      error = SourceError(
+          path, number, CharacterColumn(line, textStart),
+          "credit line must be 1 to 80 characters, has " + std::to_string(codes.size()));
       return false;
     }
     credits[found++] = std::move(codes);

@@ -31,10 +31,14 @@ bool ParseGlyphCode(const std::string& line, int& code) {
   for (int i = 8; i < 10; ++i) {
     const char c = line[i];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return false;
     code = code * 16 + digit;
   }
   return true;
@@ -48,14 +52,14 @@ bool ReadFontArt(const std::string& path, std::array<std::array<uint8_t, 14>, 25
   if (!ReadSourceLines(path, lines, error)) return false;
   glyphs = {};
 
-  int current = -1;     // glyph being read
-  int rows = 0;         // its pixel rows so far
-  int headerLine = 0;   // line of its "glyph" line
+  int current = -1;    // glyph being read
+  int rows = 0;        // its pixel rows so far
+  int headerLine = 0;  // line of its "glyph" line
   const auto glyphComplete = [&]() {
     if (current < 0 || rows == kRows) return true;
-    error = SourceError(path, headerLine, 1,
-                        "glyph " + Hex2(current) + " has " + std::to_string(rows) +
-                            " rows, needs 14");
+    error =
+        SourceError(path, headerLine, 1,
+                    "glyph " + Hex2(current) + " has " + std::to_string(rows) + " rows, needs 14");
     return false;
   };
 

@@ -18,8 +18,8 @@ struct RowRange {
 
 // The title banner, the contents heading and the eight section banners.
 constexpr RowRange kBannerRows[] = {
-    {2, 9},     {13, 13},   {24, 27},   {40, 43},   {58, 61},
-    {78, 81},   {98, 101},  {112, 115}, {128, 131}, {152, 155},
+    {2, 9},   {13, 13},  {24, 27},   {40, 43},   {58, 61},
+    {78, 81}, {98, 101}, {112, 115}, {128, 131}, {152, 155},
 };
 
 // Block letters, rules, dots, separators, ornaments and the inverted question mark.

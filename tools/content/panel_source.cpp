@@ -34,7 +34,8 @@ bool ParseNumber(const std::string& word, bool hex, int low, int high, int& valu
   const std::string digits = hex ? (word.rfind("0x", 0) == 0 ? word.substr(2) : "") : word;
   if (digits.empty() || digits.size() > 4) return false;
   for (char c : digits) {
-    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c))
+              : std::isdigit(static_cast<unsigned char>(c))))
       return false;
   }
   value = static_cast<int>(std::strtol(digits.c_str(), nullptr, hex ? 16 : 10));
@@ -63,14 +64,15 @@ bool ReadPanel(const std::string& path, PanelCells& panel, std::string& error) {
     const std::string& verb = words[0].Text;
     const bool isFill = verb == "fill", isGlyphs = verb == "glyphs", isText = verb == "text";
     if (!isFill && !isGlyphs && !isText) {
-      return fail(words[0].Start, "unknown directive '" + verb + "'; expected fill, glyphs or text");
+      return fail(words[0].Start,
+                  "unknown directive '" + verb + "'; expected fill, glyphs or text");
     }
 
     // fill ROW ATTR / glyphs ROW COL ATTR ... / text ROW COL ATTR "..."
     const size_t fixedWords = isFill ? 3 : 4;
     if (words.size() < fixedWords) {
-      return fail(line.size(), isFill ? "expected 'fill ROW ATTR'"
-                                      : "expected '" + verb + " ROW COL ATTR ...'");
+      return fail(line.size(),
+                  isFill ? "expected 'fill ROW ATTR'" : "expected '" + verb + " ROW COL ATTR ...'");
     }
     int row, column = 0, attribute;
     if (!ParseNumber(words[1].Text, false, 0, kPanelRows - 1, row)) {
@@ -88,11 +90,13 @@ bool ReadPanel(const std::string& path, PanelCells& panel, std::string& error) {
     std::vector<size_t> starts;  // byte offset of each glyph code, for messages
     if (isFill) {
       if (words.size() > 3 || line.find('"') != std::string::npos) {
-        return fail(words.size() > 3 ? words[3].Start : line.find('"'), "unexpected text after 'fill ROW ATTR'");
+        return fail(words.size() > 3 ? words[3].Start : line.find('"'),
+                    "unexpected text after 'fill ROW ATTR'");
       }
       codes.assign(kScreenColumns, ' ');
     } else if (isGlyphs) {
-      if (line.find('"') != std::string::npos) return fail(line.find('"'), "glyph codes are hexadecimal bytes, not text");
+      if (line.find('"') != std::string::npos)
+        return fail(line.find('"'), "glyph codes are hexadecimal bytes, not text");
       for (size_t w = 4; w < words.size(); ++w) {
         int code;
         if (!ParseNumber(words[w].Text, true, 0, 0xFF, code)) {
@@ -107,7 +111,8 @@ bool ReadPanel(const std::string& path, PanelCells& panel, std::string& error) {
       std::string text;
       size_t textStart;
       if (!TakeQuotedText(line, attributeWord.Start, text, textStart)) {
-        return fail(attributeWord.Start + attributeWord.Text.size(), "expected text in double quotes");
+        return fail(attributeWord.Start + attributeWord.Text.size(),
+                    "expected text in double quotes");
       }
       int badColumn;
       std::string problem;
@@ -135,10 +140,10 @@ bool ReadPanel(const std::string& path, PanelCells& panel, std::string& error) {
 
   for (int cell = 0; cell < kPanelRows * kScreenColumns; ++cell) {
     if (!painted[cell]) {
-      error = SourceError(path, static_cast<int>(lines.size()) + 1, 1,
-                          "panel cell at row " + std::to_string(cell / kScreenColumns) +
-                              ", column " + std::to_string(cell % kScreenColumns) +
-                              " is never painted");
+      error =
+          SourceError(path, static_cast<int>(lines.size()) + 1, 1,
+                      "panel cell at row " + std::to_string(cell / kScreenColumns) + ", column " +
+                          std::to_string(cell % kScreenColumns) + " is never painted");
       return false;
     }
   }

@@ -9,6 +9,8 @@ namespace {
 
 // Codes 0x00..0x1F draw the BIOS font's pictures, 0x20..0x7E are ASCII and
 // 0x7F is the house; only the other two ranges need a table.
+// Eight codes to a line, as in a code chart.
+// clang-format off
 constexpr std::array<char32_t, 32> kLowCodes = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -38,6 +40,7 @@ constexpr std::array<char32_t, 128> kHighCodes = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Unicode -> code, sorted by character for a binary search.
 std::array<std::pair<char32_t, uint8_t>, 256> MakeReverseTable() {
