@@ -1,6 +1,7 @@
 #include "machine.h"
 #include "machine_regs.h"
 
+#include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ constexpr SimTime kIoNs = 1000;
 constexpr SimTime kTickNs = 20000;
 constexpr uint64_t kNoUntil = 0xFFFFFFFFull;
 constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
+constexpr size_t kTraceRoom = size_t(1) << 21;  // port accesses (32 MiB of address space)
 
 std::string Hex(uint32_t v, int digits) {
   char buf[16];
@@ -563,7 +565,20 @@ void Machine::OnPortOut(uint16_t port, int size, uint32_t value) {
 }
 
 void Machine::Record(uint16_t port, int width, bool isOut, uint16_t value) {
-  if (traceEnabled_) trace_.push_back({now_, port, uint8_t(width), isOut, value});
+  if (!traceEnabled_) return;
+  // A run records about 170,000 accesses per simulated second. Room for some seconds is
+  // taken at once: address space costs nothing until written, while growing step by step
+  // copies the whole trace each time and touches every page twice.
+  if (trace_.size() == trace_.capacity()) {
+    trace_.reserve(std::max(kTraceRoom, 2 * trace_.capacity()));
+    // Large pages: a few page faults for the whole trace instead of one per 4 KiB. A hint
+    // only; where the kernel declines, the trace is the same.
+    constexpr uintptr_t kLargePage = uintptr_t(1) << 21;
+    const uintptr_t begin = (uintptr_t(trace_.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = uintptr_t(trace_.data() + trace_.capacity()) & ~(kLargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  trace_.push_back({now_, port, uint8_t(width), isOut, value});
 }
 
 void Machine::OnTextWrite() { vga_->BeforeTextMemoryWrite(now_); }

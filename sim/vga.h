@@ -190,7 +190,14 @@ class Vga {
   Image frame_;
   bool rendering_ = true;
   std::vector<uint8_t> rowDrawn_;  // per image row: drawn in this frame
-  bool coloursDirty_ = true;
+  bool coloursDirty_ = true;  // the colour-to-DAC-entry map must be rebuilt
+  // Which DAC entry each of the 16 colours and the border show, and per DAC entry the
+  // colours showing it (bits 0-15, the border bit 16); a DAC write marks those changed.
+  static constexpr uint32_t OverscanUser = 1u << 16, AllColourUsers = 0x1FFFF;
+  std::array<uint8_t, 16> colourEntry_{};
+  uint8_t overscanEntry_ = 0;
+  std::array<uint32_t, 256> dacUsers_{};
+  uint32_t changedColours_ = 0;
   // The 16 attribute colours, each as 8 repeated RGB triples (24 bytes in three words),
   // for 8-pixel writes.
   std::array<std::array<uint64_t, 3>, 16> colourRun_{};

@@ -24,9 +24,9 @@ void Vga::WriteDac(uint16_t port, uint8_t value) {
       dacLatch_[dacWriteStep_] = value & 0x3F;
       if (++dacWriteStep_ == 3) {
         dac_[dacWriteIndex_] = dacLatch_;
+        changedColours_ |= dacUsers_[dacWriteIndex_];
         ++dacWriteIndex_;  // wraps from 255 to 0
         dacWriteStep_ = 0;
-        coloursDirty_ = true;
       }
       break;
     default: break;

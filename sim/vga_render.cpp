@@ -85,7 +85,7 @@ void Vga::RenderLine(int line) {
     rowScan_ = crtc_[0x08] & 0x1F;  // preset row scan
   }
   if (line < frame_.Height) {
-    if (coloursDirty_) RefreshColours();
+    if (coloursDirty_ || changedColours_) RefreshColours();
     RefreshCellTables();
     rowDrawn_[line] = 1;
     const bool screenOn = (attrIndex_ & 0x20) && !(seq_[0x01] & 0x20);

@@ -54,8 +54,10 @@ void Vga::ChangeTiming(const std::function<void()>& change) {
 
 Vga::BeamPos Vga::PositionAt(SimTime t) const {
   const uint64_t elapsed = t > baseTime_ ? t - baseTime_ : 0;
-  const uint64_t dots =
-      static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * geo_.ClockHz / NsPerSecond);
+  // floor(elapsed * clock / 1e9) split at whole seconds, so no product needs more than
+  // 64 bits and the division is by a constant.
+  const uint64_t seconds = elapsed / NsPerSecond, ns = elapsed % NsPerSecond;
+  const uint64_t dots = seconds * geo_.ClockHz + ns * geo_.ClockHz / NsPerSecond;
   const uint64_t total = base_.Dot + dots;
   return {base_.Frame + total / geo_.FrameDots, total % geo_.FrameDots};
 }
@@ -63,10 +65,11 @@ Vga::BeamPos Vga::PositionAt(SimTime t) const {
 SimTime Vga::TimeOf(BeamPos p) const {
   // The first nanosecond at which the beam has reached dot p.
   if (p.Frame < base_.Frame || (p.Frame == base_.Frame && p.Dot <= base_.Dot)) return baseTime_;
-  const unsigned __int128 dots =
-      static_cast<unsigned __int128>(p.Frame - base_.Frame) * geo_.FrameDots + p.Dot - base_.Dot;
-  const unsigned __int128 ns = (dots * NsPerSecond + geo_.ClockHz - 1) / geo_.ClockHz;
-  return baseTime_ + static_cast<SimTime>(ns);
+  const uint64_t dots = (p.Frame - base_.Frame) * geo_.FrameDots + p.Dot - base_.Dot;
+  // ceil(dots * 1e9 / clock) split at whole seconds of dots, as in PositionAt.
+  const uint64_t seconds = dots / geo_.ClockHz, rest = dots % geo_.ClockHz;
+  const uint64_t ns = seconds * NsPerSecond + (rest * NsPerSecond + geo_.ClockHz - 1) / geo_.ClockHz;
+  return baseTime_ + ns;
 }
 
 uint8_t Vga::StatusAt(uint64_t dotInFrame) const {

@@ -160,6 +160,102 @@ TEST(VgaRender, PerLineDacChangeColoursTheNextLine) {
   }
 }
 
+// Port writes of one step of a colour change: (port, value) pairs.
+using PortWrites = std::vector<std::pair<uint16_t, uint8_t>>;
+
+struct ColourChangeCase {
+  const char* Name;
+  std::vector<PortWrites> Steps;  // one frame apart on a running display
+  bool Visible;                   // the steps change the picture
+};
+
+PortWrites Dac(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
+  return {{0x3C8, entry}, {0x3C9, r}, {0x3C9, g}, {0x3C9, b}};
+}
+// An attribute register; palette registers 0-15 are written with the display's palette
+// access off and handed back after.
+PortWrites Attr(uint8_t index, uint8_t value) {
+  return {{0x3DA, 0}, {0x3C0, index}, {0x3C0, value}, {0x3C0, 0x20}};
+}
+
+class VgaColourChanges : public ::testing::TestWithParam<ColourChangeCase> {};
+
+TEST_P(VgaColourChanges, RunningDisplayShowsWhatAFreshlyProgrammedOneShows) {
+  // Every colour on every background, and the border where the screen is blanked: the
+  // picture after the changes, one frame apart on a display that has been drawing, must
+  // equal that of a VGA programmed with the same writes before its first line.
+  const auto fillScreen = [](Vga& vga) {
+    for (int a = 0; a < 256; ++a) {
+      vga.TextMemory()[a * 4] = 0x41;
+      vga.TextMemory()[a * 4 + 1] = static_cast<uint8_t>(a);
+      vga.TextMemory()[a * 4 + 2] = 0xDB;
+      vga.TextMemory()[a * 4 + 3] = static_cast<uint8_t>(a);
+    }
+  };
+  const auto apply = [](Vga& vga, const PortWrites& writes, SimTime& now, SimTime step) {
+    for (const auto& [port, value] : writes) {
+      if (port == 0x3DA) {
+        vga.In(port, now);
+      } else {
+        vga.Out(port, value, now);
+      }
+      now += step;
+    }
+  };
+  const ColourChangeCase& c = GetParam();
+
+  VgaRig running;
+  fillScreen(running.vga);
+  running.RunUntilFrame(3);
+  const Image before = running.frames.at(3);
+  uint64_t frame = 3;
+  for (const PortWrites& step : c.Steps) {
+    running.RunUntilFrame(++frame);
+    apply(running.vga, step, running.now, VgaRig::PortCost);
+  }
+  running.RunUntilFrame(frame + 2);
+  const Image& after = running.frames.at(frame + 2);
+
+  VgaRig fresh;
+  fillScreen(fresh.vga);
+  SimTime zero = 0;
+  for (const PortWrites& step : c.Steps) apply(fresh.vga, step, zero, 0);
+  fresh.RunUntilFrame(frame + 2);
+  const Image& wanted = fresh.frames.at(frame + 2);
+
+  ASSERT_EQ(after.Width, wanted.Width);
+  ASSERT_EQ(after.Height, wanted.Height);
+  for (int y = 0; y < after.Height; ++y) {
+    for (int x = 0; x < after.Width; ++x) {
+      ASSERT_EQ(PixelAt(after, x, y), PixelAt(wanted, x, y)) << "x " << x << " y " << y;
+    }
+  }
+  EXPECT_EQ(after.Rgb != before.Rgb, c.Visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VgaColourChanges,
+    ::testing::Values(
+        ColourChangeCase{"EntryOfOneColour", {Dac(1, 63, 0, 9)}, true},
+        ColourChangeCase{"EntryNoColourShows", {Dac(100, 63, 63, 0), Dac(6, 1, 2, 3)}, false},
+        ColourChangeCase{"EntryShownByTwoColours", {Attr(0x09, 0x04), Dac(4, 9, 50, 9)}, true},
+        ColourChangeCase{"EntryLeftBehindByItsColour",
+                         {Attr(0x02, 0x50), Dac(0x50, 40, 0, 40), Dac(2, 63, 63, 63)}, true},
+        ColourChangeCase{"PelMaskFoldsBrightEntries",
+                         {Dac(8, 0, 0, 63), {{0x3C6, 0x0F}}, Dac(9, 63, 0, 0), Dac(57, 0, 63, 0)},
+                         true},
+        ColourChangeCase{"ColourSelectPicksAnotherBank",
+                         {Attr(0x30, 0x8C), Attr(0x34, 0x05), Dac(0x51, 7, 7, 7), Dac(0x41, 1, 1, 1),
+                          Dac(1, 60, 0, 0)},
+                         true},
+        ColourChangeCase{"PlaneEnableNarrowsTheColours",
+                         {Attr(0x32, 0x03), Dac(3, 33, 0, 33), Dac(15, 0, 0, 0)}, true},
+        ColourChangeCase{"BorderOfABlankedScreen",
+                         {{{0x3C4, 0x01}, {0x3C5, 0x20}}, Attr(0x31, 0x07), Dac(7, 11, 22, 33),
+                          Dac(0, 50, 50, 50)},
+                         true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(VgaRender, FrameWidthFollowsTheCharacterClock) {
   VgaRig rig;
   rig.RunUntilFrame(1);

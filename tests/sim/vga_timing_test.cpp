@@ -141,6 +141,117 @@ TEST(VgaTiming, NextStatusChangeIsExact) {
   }
 }
 
+struct StatusChainCase {
+  const char* Name;
+  std::vector<std::pair<int, uint8_t>> Crtc;  // registers set before the run
+  bool EightDot;
+};
+
+class VgaStatusChain : public ::testing::TestWithParam<StatusChainCase> {};
+
+TEST_P(VgaStatusChain, EveryChangeIsFoundAtItsFirstNanosecond) {
+  // A line whose visible part fills it, a retrace at the last line and wrapping into the
+  // next frame, a frame shorter than the display: chained next-change times must agree
+  // with a 10 ns sampling of the port.
+  const StatusChainCase& c = GetParam();
+  const auto setUp = [&c](Vga& vga) {
+    for (const auto& [index, value] : c.Crtc) vga.SetCrtc(index, value);
+    if (c.EightDot) {
+      vga.Out(0x3C4, 0x01, 0);
+      vga.Out(0x3C5, 0x01, 0);
+    }
+  };
+  Vga sampled;
+  setUp(sampled);
+  const SimTime from = 3000, to = 30'000'000;
+  const auto edges = SampleEdges(sampled, from, to, 10);
+  ASSERT_GE(edges.size(), 4u);
+
+  Vga vga;
+  setUp(vga);
+  std::vector<SimTime> chain;
+  for (SimTime t = from;;) {
+    const SimTime next = vga.NextStatusChange(t);
+    ASSERT_GT(next, t);
+    if (next >= to - 10) break;
+    ASSERT_NE(vga.In(0x3DA, next - 1), vga.In(0x3DA, next)) << "no change at " << next;
+    chain.push_back(next);
+    t = next;
+  }
+  ASSERT_EQ(chain.size(), edges.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    EXPECT_LE(chain[i], edges[i].Time) << "change " << i;
+    EXPECT_GT(chain[i] + 10, edges[i].Time) << "change " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VgaStatusChain,
+    ::testing::Values(
+        // Horizontal display end at the horizontal total: bit 0 rises only below the display.
+        StatusChainCase{"DisplayFillsTheLine", {{0x01, 0x5F + 5 - 1}}, false},
+        // Retrace from the last line (448) into line 0 of the next frame.
+        StatusChainCase{"RetraceWrapsIntoTheNextFrame", {{0x10, 0xC0}, {0x11, 0x82}}, true},
+        // Vertical total 300 lines, display end 400: the display fills the frame.
+        StatusChainCase{"DisplayLongerThanTheFrame", {{0x06, 0x2A}, {0x07, 0x1E}}, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The first nanosecond at which dot `dots` since time 0 has been reached, in wide arithmetic.
+SimTime FirstNsOfDot(unsigned __int128 dots, uint64_t clockHz) {
+  return static_cast<SimTime>((dots * 1'000'000'000u + clockHz - 1) / clockHz);
+}
+
+TEST(VgaTiming, RetraceStartsAtItsExactNanosecondAfterMinutesOfRunning) {
+  // Mode 3: 900 dots a line, 449 lines, retrace from line 412, 28.322 MHz. Frame k's
+  // retrace starts at dot k * 404100 + 412 * 900; far past the point where time times
+  // the dot clock overflows 64 bits (about 651 s) it still starts at that nanosecond.
+  Vga vga;
+  vga.SetRendering(false);
+  for (const uint64_t k : {0ull, 1ull, 45'000ull, 46'000ull, 46'001ull}) {
+    const SimTime start = FirstNsOfDot(static_cast<unsigned __int128>(k) * 404100 + 412 * 900, 28322000);
+    vga.AdvanceTo(start - 1);
+    EXPECT_EQ(vga.FramesStarted(), k) << "frame " << k;
+    EXPECT_EQ(vga.In(0x3DA, start - 1) & 0x08, 0) << "frame " << k;
+    EXPECT_EQ(vga.NextStatusChange(start - 1), start) << "frame " << k;
+    EXPECT_EQ(vga.In(0x3DA, start) & 0x08, 0x08) << "frame " << k;
+    EXPECT_EQ(vga.FramesStarted(), k + 1) << "frame " << k;
+  }
+}
+
+TEST(VgaTiming, ALineIsDrawnAtTheNanosecondItsVisiblePartEnds) {
+  // A DAC write one nanosecond before a line's display end colours that line; one at
+  // the display end itself comes after the line was drawn (the next line's own write
+  // then covers it).
+  VgaRig rig;
+  rig.RunUntilFrame(2);
+  // Reading the port moves a VGA's time on, so the edges are checked on a twin.
+  Vga twin;
+  SimTime t = rig.now;
+  const auto setEntry0 = [&rig](int y, SimTime at) {
+    rig.vga.Out(0x3C8, 0, at);
+    rig.vga.Out(0x3C9, static_cast<uint8_t>(y & 63), at);
+    rig.vga.Out(0x3C9, static_cast<uint8_t>(y >> 6), at);
+    rig.vga.Out(0x3C9, 7, at);
+  };
+  for (int y = 0; y < 400; ++y) {
+    // From inside line y's visible part, the next change of bit 0 is its display end.
+    SimTime end = rig.vga.NextStatusChange(t);
+    while ((twin.In(0x3DA, end - 1) & 0x01) || !(twin.In(0x3DA, end) & 0x01)) {
+      end = rig.vga.NextStatusChange(end);
+    }
+    setEntry0(y, end - 1);
+    setEntry0(400 + y, end);
+    t = end;
+  }
+  rig.RunUntilFrame(3);
+  const Image& image = rig.frames.at(3);
+  for (int y = 0; y < 400; ++y) {
+    ASSERT_EQ(PixelAt(image, 100, y),
+              (Rgb{Expand6(static_cast<uint8_t>(y & 63)), Expand6(static_cast<uint8_t>(y >> 6)), Expand6(7)}))
+        << "scan line " << y;
+  }
+}
+
 TEST(VgaTiming, BeamStaysInPlaceAcrossClockAndDotWidthChanges) {
   Vga vga;
   const double line28 = 900e9 / 28322000.0;
