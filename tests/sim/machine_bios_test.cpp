@@ -36,6 +36,9 @@ struct FontRowsCase {
   int DisplayedLines;
 };
 
+// Test listings show the case, not its bytes.
+inline void PrintTo(const FontRowsCase& c, std::ostream* os) { *os << int(c.Height) << "-line font"; }
+
 class MachineFontLoad : public ::testing::TestWithParam<FontRowsCase> {};
 
 TEST_P(MachineFontLoad, SetsCharacterHeightRowsAndDisplayEnd) {
@@ -106,6 +109,9 @@ struct KeyCase {
   uint8_t Flags;                 // 0040:0017 afterwards
   std::vector<uint16_t> Buffer;  // the key buffer afterwards
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
 
 class MachineKeyboardBios : public ::testing::TestWithParam<KeyCase> {};
 

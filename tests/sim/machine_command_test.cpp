@@ -173,6 +173,9 @@ struct UsageCase {
   const char* Names;  // the message names this
 };
 
+// Test listings show the case, not its bytes.
+inline void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.Name; }
+
 class PcsimCommandUsage : public PcsimCommand, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(PcsimCommandUsage, BadUsageGetsOneLineAndExitCodeTwo) {

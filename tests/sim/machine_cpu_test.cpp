@@ -18,6 +18,9 @@ struct FlagsCase {
   bool AcChanges, IdSticks;
 };
 
+// Test listings show the case, not its bytes.
+inline void PrintTo(const FlagsCase& c, std::ostream* os) { *os << CpuClassName(c.Cpu); }
+
 class MachineCpuFlags : public ::testing::TestWithParam<FlagsCase> {};
 
 TEST_P(MachineCpuFlags, PushfPopfShowTheClass) {
@@ -65,6 +68,9 @@ struct GuardCase {
   std::vector<uint8_t> Instruction;
   const char* Missing;  // nullptr: the class has it
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.Name; }
 
 class MachineInstructionGuard : public ::testing::TestWithParam<GuardCase> {};
 

@@ -54,6 +54,9 @@ struct ActionCase {
   const char* Console;
 };
 
+// Test listings show the case, not its bytes.
+inline void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.Name; }
+
 class MachineCriticalErrorAction : public ::testing::TestWithParam<ActionCase> {};
 
 TEST_P(MachineCriticalErrorAction, DosActsOnTheHandlersAnswer) {
@@ -153,6 +156,11 @@ TEST(MachineDos, DirectConsoleOutputIsCapturedByteForByteAndShownOnScreen) {
 struct VersionCase {
   uint8_t Major, Minor;
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const VersionCase& c, std::ostream* os) {
+  *os << "DOS " << int(c.Major) << "." << int(c.Minor);
+}
 
 class MachineDosVersion : public ::testing::TestWithParam<VersionCase> {};
 

@@ -37,6 +37,9 @@ struct DivideCase {
   bool ReportsTheInstruction;  // from the 286 on; an 8086 reports the next instruction
 };
 
+// Test listings show the case, not its bytes.
+inline void PrintTo(const DivideCase& c, std::ostream* os) { *os << CpuClassName(c.Cpu); }
+
 class MachineDivideError : public ::testing::TestWithParam<DivideCase> {};
 
 TEST_P(MachineDivideError, GoesThroughInterruptZero) {
@@ -68,6 +71,9 @@ struct IrqCase {
   uint8_t Mode;
   int ExpectedCount;
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const IrqCase& c, std::ostream* os) { *os << c.Name; }
 
 class MachineKeyboardIrq : public ::testing::TestWithParam<IrqCase> {};
 

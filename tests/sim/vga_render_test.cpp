@@ -62,6 +62,9 @@ struct SplitCase {
   int CharHeight;
 };
 
+// Test listings show the case, not its bytes.
+inline void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.Name; }
+
 class VgaSplitScreen : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(VgaSplitScreen, LowerPartRestartsAtCellZeroRowScanZero) {
@@ -101,6 +104,9 @@ struct LatchCase {
   int LineEndsAfterRetrace;  // when the write happens: display lines ended since retrace 1
   uint64_t FirstFrameShown;
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const LatchCase& c, std::ostream* os) { *os << c.Name; }
 
 class VgaStartAddress : public ::testing::TestWithParam<LatchCase> {};
 
@@ -168,6 +174,9 @@ struct ColourChangeCase {
   std::vector<PortWrites> Steps;  // one frame apart on a running display
   bool Visible;                   // the steps change the picture
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const ColourChangeCase& c, std::ostream* os) { *os << c.Name; }
 
 PortWrites Dac(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
   return {{0x3C8, entry}, {0x3C9, r}, {0x3C9, g}, {0x3C9, b}};
@@ -274,6 +283,11 @@ struct NinthColumnCase {
   uint8_t ModeControl;
   bool NinthIsForeground;
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const NinthColumnCase& c, std::ostream* os) {
+  *os << "glyph " << int(c.Glyph) << ", mode control " << int(c.ModeControl);
+}
 
 class VgaNinthColumn : public ::testing::TestWithParam<NinthColumnCase> {};
 

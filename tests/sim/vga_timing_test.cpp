@@ -34,6 +34,9 @@ struct ModeCase {
   double DisplayNs;   // expected visible part of a line
 };
 
+// Test listings show the case, not its bytes.
+inline void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.Name; }
+
 class VgaTimingModes : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(VgaTimingModes, InputStatusFollowsTheBeamOverAFrame) {
@@ -146,6 +149,9 @@ struct StatusChainCase {
   std::vector<std::pair<int, uint8_t>> Crtc;  // registers set before the run
   bool EightDot;
 };
+
+// Test listings show the case, not its bytes.
+inline void PrintTo(const StatusChainCase& c, std::ostream* os) { *os << c.Name; }
 
 class VgaStatusChain : public ::testing::TestWithParam<StatusChainCase> {};
 
