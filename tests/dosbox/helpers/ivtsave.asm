@@ -3,20 +3,11 @@
         call OpenOutput
         jc Fail
         mov bx, ax
-        push ds
         xor ax, ax
-        mov ds, ax
         xor dx, dx
         mov cx, 1024
-        mov ah, 40h             ; write to file
-        int 21h
-        pop ds
+        call WriteFrom
         jc Fail
-        mov ah, 3Eh             ; close
-        int 21h
-        mov ax, 4C00h
-        int 21h
-Fail:   mov ax, 4C01h
-        int 21h
+        jmp CloseAndExit
 
 %include "open_output.inc"

@@ -19,18 +19,13 @@
         int 21h
         pop ds
         call OpenOutput
-        jc .fail
+        jc Fail
         mov bx, ax
+        mov ax, ds
         mov dx, Bytes
         mov cx, [Count]
-        mov ah, 40h
-        int 21h
-        mov ah, 3Eh
-        int 21h
-        mov ax, 4C00h
-        int 21h
-.fail:  mov ax, 4C01h
-        int 21h
+        call WriteFrom
+        jmp CloseAndExit
 
 KeyInterrupt:
         push ax

@@ -5,29 +5,16 @@
         call OpenOutput
         jc Fail
         mov bx, ax
-        push ds
         mov ax, 0B800h
-        mov ds, ax
         xor dx, dx
         mov cx, 4000
-        mov ah, 40h             ; write to file
-        int 21h
-        pop ds
+        call WriteFrom
         jc Fail
-        push ds
         mov ax, 40h
-        mov ds, ax
         mov dx, 50h
         mov cx, 2
-        mov ah, 40h
-        int 21h
-        pop ds
+        call WriteFrom
         jc Fail
-        mov ah, 3Eh             ; close
-        int 21h
-        mov ax, 4C00h
-        int 21h
-Fail:   mov ax, 4C01h
-        int 21h
+        jmp CloseAndExit
 
 %include "open_output.inc"
