@@ -53,27 +53,12 @@ class StartUpTest : public runtime_test::RuntimeTest {
   // A video BIOS in front of the machine's own that answers the display combination
   // call with AL = 1Ah and display code, and passes every other call on.
   void AnswerDisplayCode(uint8_t code) {
-    const uint32_t at = 0x7000;  // 0700:0000, free memory below the program
-    const pcsim::FarPointer bios = M().VectorsNow()[0x10];
-    const std::vector<uint8_t> handler = {0x3D,
-                                          0x00,
-                                          0x1A,  // cmpw $0x1A00, %ax
-                                          0x75,
-                                          0x06,  // jne chain
-                                          0xB0,
-                                          0x1A,  // movb $0x1A, %al
-                                          0xBB,
-                                          code,
-                                          0x00,  // movw $code, %bx
-                                          0xCF,  // iret
-                                          0xEA,
-                                          uint8_t(bios.Offset),
-                                          uint8_t(bios.Offset >> 8),  // chain: ljmp to the BIOS
-                                          uint8_t(bios.Segment),
-                                          uint8_t(bios.Segment >> 8)};
-    for (size_t i = 0; i < handler.size(); ++i) M().WriteByte(at + uint32_t(i), handler[i]);
-    M().WriteWord(0x10 * 4, 0x0000);
-    M().WriteWord(0x10 * 4 + 2, 0x0700);
+    runtime_test::InstallInFront(M(), 0x10,
+                                 {0x3D, 0x00, 0x1A,   // cmpw $0x1A00, %ax
+                                  0x75, 0x06,         // jne chain
+                                  0xB0, 0x1A,         // movb $0x1A, %al
+                                  0xBB, code, 0x00,   // movw $code, %bx
+                                  0xCF});             // iret; chain follows
   }
 };
 

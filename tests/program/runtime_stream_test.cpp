@@ -30,29 +30,14 @@ class StreamTest : public runtime_test::RuntimeTest {
   // A DOS in front of the machine's own that answers every write with one byte fewer
   // written than asked, as on a full disk, and passes every other call on.
   void TakeOneByteLessOnWrites() {
-    const uint32_t at = 0x7000;  // 0700:0000, free memory below the program
-    const pcsim::FarPointer dos = M().VectorsNow()[0x21];
-    const std::vector<uint8_t> handler = {0x80,
-                                          0xFC,
-                                          0x40,  // cmpb $0x40, %ah
-                                          0x75,
-                                          0x08,  // jne chain
-                                          0x89,
-                                          0xC8,  // movw %cx, %ax
-                                          0x48,  // decw %ax
-                                          0xF8,  // clc
-                                          0xFB,  // sti
-                                          0xCA,
-                                          0x02,
-                                          0x00,  // lret $2: the flags as they are now
-                                          0xEA,
-                                          uint8_t(dos.Offset),
-                                          uint8_t(dos.Offset >> 8),  // chain: ljmp to DOS
-                                          uint8_t(dos.Segment),
-                                          uint8_t(dos.Segment >> 8)};
-    for (size_t i = 0; i < handler.size(); ++i) M().WriteByte(at + uint32_t(i), handler[i]);
-    M().WriteWord(0x21 * 4, 0x0000);
-    M().WriteWord(0x21 * 4 + 2, 0x0700);
+    runtime_test::InstallInFront(M(), 0x21,
+                                 {0x80, 0xFC, 0x40,   // cmpb $0x40, %ah
+                                  0x75, 0x08,         // jne chain
+                                  0x89, 0xC8,         // movw %cx, %ax
+                                  0x48,               // decw %ax
+                                  0xF8,               // clc
+                                  0xFB,               // sti
+                                  0xCA, 0x02, 0x00}); // lret $2: the flags as they are now
   }
 
   // The byte counts of the DOS writes since the mark, all on handle 1.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,21 @@ inline std::string ReportText(uint16_t number, uint16_t segment, uint16_t offset
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03u", unsigned(number & 0xFF));
   return std::string("ERROR : ") + digits + " at " + Hex4(segment) + ":" + Hex4(offset);
+}
+
+// Puts a handler in front of the machine's own service on vector: code at 0700:0000,
+// free memory below the program, followed by a far jump to the previous handler, which
+// code reaches by jumping to its own end.
+inline void InstallInFront(pcsim::Machine& m, uint8_t vector, std::vector<uint8_t> code) {
+  const uint32_t at = 0x7000;
+  const pcsim::FarPointer previous = m.VectorsNow()[vector];
+  const uint8_t chain[] = {0xEA,  // ljmp to the previous handler
+                           uint8_t(previous.Offset), uint8_t(previous.Offset >> 8),
+                           uint8_t(previous.Segment), uint8_t(previous.Segment >> 8)};
+  code.insert(code.end(), std::begin(chain), std::end(chain));
+  for (size_t i = 0; i < code.size(); ++i) m.WriteByte(at + uint32_t(i), code[i]);
+  m.WriteWord(vector * 4u, 0x0000);
+  m.WriteWord(vector * 4u + 2, 0x0700);
 }
 
 // Hand-assembled 16-bit code, built up piece by piece at a fixed offset.
