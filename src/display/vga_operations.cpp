@@ -110,7 +110,7 @@ extern "C" void LoadViewerFont() {
   pc::IntRegs regs{};
   regs.Ax = 0x1110;  // load user text font, character height from its glyphs
   regs.Es = pc::ProgramSegment();
-  regs.Bp = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(ViewerFont));
+  regs.Bp = pc::OffsetOf(ViewerFont);
   regs.Cx = 256;            // glyphs
   regs.Dx = 0;              // first character code
   regs.Bx = (14 << 8) | 0;  // BH: bytes per glyph, BL: character generator block 0
@@ -119,7 +119,7 @@ extern "C" void LoadViewerFont() {
   regs = pc::IntRegs{};
   regs.Ax = 0x1121;  // user font for text in graphics modes
   regs.Es = pc::ProgramSegment();
-  regs.Bp = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(ViewerFont));
+  regs.Bp = pc::OffsetOf(ViewerFont);
   regs.Cx = 14;  // bytes per glyph
   regs.Bx = 2;   // BL: 25 character rows
   pc::CallVideoBios(&regs);

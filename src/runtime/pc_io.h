@@ -48,6 +48,12 @@ struct FarPointer {
 };
 static_assert(sizeof(FarPointer) == 4, "far pointer is offset then segment");
 
+// The offset of code or data in the program's one segment.
+template <typename T>
+inline uint16_t OffsetOf(T* p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
 // DOS function 25h, set interrupt vector: the handler goes in DS:DX, so DS is
 // switched to the handler's segment for the call and back at once.
 inline void SetInterruptVector(uint8_t number, FarPointer handler) {
@@ -59,6 +65,14 @@ inline void SetInterruptVector(uint8_t number, FarPointer handler) {
       :
       : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(handler.Offset), "c"(handler.Segment)
       : "cc", "memory");
+}
+
+// DOS function 35h, get interrupt vector: the handler comes back in ES:BX.
+inline FarPointer GetInterruptVector(uint8_t number) {
+  IntRegs regs{};
+  regs.Ax = static_cast<uint16_t>(0x3500 | number);
+  CallDos(&regs);
+  return FarPointer{regs.Bx, regs.Es};
 }
 
 inline uint16_t ProgramSegment() {
@@ -103,7 +117,7 @@ inline void PokeFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
 
 // Copies count bytes from the program's data to segment:offset.
 inline void CopyToFar(uint16_t segment, uint16_t offset, const void* source, uint16_t count) {
-  uint16_t si = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(source));
+  uint16_t si = OffsetOf(source);
   asm volatile(
       "pushw %%es\n\t"
       "movw %3, %%es\n\t"

@@ -90,14 +90,9 @@ extern "C" [[noreturn]] void RunViewerFlow() {
   BuildSineTable();
 
   ResetKeyState();
-  pc::IntRegs regs{};
-  regs.Ax = 0x3500 | KeyboardVector;  // get interrupt vector: ES:BX
-  pc::CallDos(&regs);
-  SavedKeyboardVector = pc::FarPointer{regs.Bx, regs.Es};
-  pc::SetInterruptVector(
-      KeyboardVector,
-      pc::FarPointer{static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&KeyboardInterrupt)),
-                     pc::ProgramSegment()});
+  SavedKeyboardVector = pc::GetInterruptVector(KeyboardVector);
+  pc::SetInterruptVector(KeyboardVector,
+                         pc::FarPointer{pc::OffsetOf(&KeyboardInterrupt), pc::ProgramSegment()});
 
   PulseLevel = 63;
   PulseRising = 0;

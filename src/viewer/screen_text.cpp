@@ -50,10 +50,8 @@ extern "C" void InitScreenText() {
   pc::CallVideoBios(&regs);
   TextAttribute = static_cast<uint8_t>(regs.Ax >> 8) & static_cast<uint8_t>(~BlinkBit);
 
-  regs = pc::IntRegs{};
-  regs.Ax = 0x2500 | CtrlBreakVector;  // set interrupt vector; DS is the program's
-  regs.Dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ScreenBreakHandler));
-  pc::CallDos(&regs);
+  pc::SetInterruptVector(CtrlBreakVector,
+                         pc::FarPointer{pc::OffsetOf(&ScreenBreakHandler), pc::ProgramSegment()});
 
   ReopenStandardStreams(&ScreenConsole);
 }
