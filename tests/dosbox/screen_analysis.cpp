@@ -56,11 +56,6 @@ double LevelDistance(Rgb a, Rgb whiteA, Rgb b, Rgb whiteB) {
 
 Rgb FromDac(uint8_t r, uint8_t g, uint8_t b) { return Rgb{Channel(r), Channel(g), Channel(b)}; }
 
-Rgb PixelAt(const pcsim::Image& image, int x, int y) {
-  const uint8_t* p = &image.Rgb[(size_t(y) * image.Width + x) * 3];
-  return Rgb{p[0], p[1], p[2]};
-}
-
 std::string Describe(Rgb c) {
   auto level = [](uint8_t v) { return std::to_string((v * 63 + 127) / 255); };
   return "(" + level(c.R) + "," + level(c.G) + "," + level(c.B) + ")";

@@ -23,10 +23,8 @@ constexpr int FirstBodyVideoRow = 4;
 constexpr int LastTopRow = FirstBodyVideoRow + BodyRows - 24;  // last 24 rows in view
 constexpr int WindowLines = 336;                               // scan lines 0..335
 
-struct Rgb {
-  uint8_t R = 0, G = 0, B = 0;
-  bool operator==(const Rgb&) const = default;
-};
+using Rgb = pcsim::Pixel;
+using pcsim::PixelAt;
 // Largest difference of one channel.
 int Distance(Rgb a, Rgb b);
 // A 6-bit DAC value as an 8-bit channel.
@@ -35,7 +33,6 @@ uint8_t Channel(uint8_t dac);
 // scale (white = level 63).
 double LevelDistance(Rgb a, Rgb whiteA, Rgb b, Rgb whiteB);
 Rgb FromDac(uint8_t r, uint8_t g, uint8_t b);
-Rgb PixelAt(const pcsim::Image& image, int x, int y);
 std::string Describe(Rgb c);  // "(r,g,b)" in 6-bit levels
 
 // What the text memory holds, as the program lays it out: the panel in video rows 0..3,

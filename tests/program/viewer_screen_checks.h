@@ -23,15 +23,8 @@ constexpr int RowBytes = 160;
 constexpr int GlyphHeight = 14;
 constexpr int CellWidth = 8;
 
-struct Rgb {
-  uint8_t R = 0, G = 0, B = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-inline Rgb PixelAt(const pcsim::Image& image, int x, int y) {
-  const size_t at = (static_cast<size_t>(y) * image.Width + x) * 3;
-  return {image.Rgb[at], image.Rgb[at + 1], image.Rgb[at + 2]};
-}
+using Rgb = pcsim::Pixel;
+using pcsim::PixelAt;
 
 inline std::string Show(const Rgb& c) {
   std::ostringstream s;

@@ -11,21 +11,9 @@ namespace {
 constexpr uint16_t kTop = 0x400;
 constexpr int kBarLines = 350, kSplitFirstLine = 300;
 
-struct Rgb {
-  uint8_t R, G, B;
-  bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-  return os << "(" << int(c.R) << "," << int(c.G) << "," << int(c.B) << ")";
-}
+using Rgb = Pixel;
 
 uint8_t Dac8(int v6) { return uint8_t(v6 << 2 | v6 >> 4); }
-
-Rgb Pixel(const Image& image, int x, int y) {
-  const uint8_t* p = &image.Rgb[(size_t(y) * image.Width + x) * 3];
-  return {p[0], p[1], p[2]};
-}
 
 // The colour raster_split.asm gives DAC entry 0 on line y.
 Rgb BarColour(int y) {
@@ -64,29 +52,29 @@ TEST_F(RasterSplitProgram, EachScanLineShowsTheBarColourWrittenBeforeIt) {
   ASSERT_EQ(f.Height, 400);
   // Column 44 is blank on colour 0 in every body row.
   for (int y = 0; y < kSplitFirstLine; ++y)
-    ASSERT_EQ(Pixel(f, 400, y), BarColour(y)) << "line " << y;
+    ASSERT_EQ(PixelAt(f, 400, y), BarColour(y)) << "line " << y;
 }
 
 TEST_F(RasterSplitProgram, LinesAfterTheLineCompareShowTextFromCellZero) {
   const Image& f = frames[8];
   // Lines 300-363: panel rows 0-3, blank on blue; then row 4 again from its first line.
   for (int y = kSplitFirstLine; y < kSplitFirstLine + 64; ++y) {
-    ASSERT_EQ(Pixel(f, 20, y), kBlue) << "line " << y;
-    ASSERT_EQ(Pixel(f, 400, y), kBlue) << "line " << y;
+    ASSERT_EQ(PixelAt(f, 20, y), kBlue) << "line " << y;
+    ASSERT_EQ(PixelAt(f, 400, y), kBlue) << "line " << y;
   }
   for (int y = 364; y < 380; ++y) {
-    ASSERT_EQ(Pixel(f, 20, y), kWhite) << "line " << y;         // row 4: full blocks
-    ASSERT_EQ(Pixel(f, 400, y), BarColour(y)) << "line " << y;  // black from line 350
+    ASSERT_EQ(PixelAt(f, 20, y), kWhite) << "line " << y;         // row 4: full blocks
+    ASSERT_EQ(PixelAt(f, 400, y), BarColour(y)) << "line " << y;  // black from line 350
   }
 }
 
 TEST_F(RasterSplitProgram, BlockGraphicsRepeatTheirEighthDotInTheNinth) {
   const Image& f = frames[8];
   for (int y = 0; y < 16; ++y) {
-    ASSERT_EQ(Pixel(f, 9 * 5 + 8, y), kWhite) << "line " << y;   // column 5's ninth dot
-    ASSERT_EQ(Pixel(f, 9 * 39 + 8, y), kWhite) << "line " << y;  // the last block's
+    ASSERT_EQ(PixelAt(f, 9 * 5 + 8, y), kWhite) << "line " << y;   // column 5's ninth dot
+    ASSERT_EQ(PixelAt(f, 9 * 39 + 8, y), kWhite) << "line " << y;  // the last block's
   }
-  EXPECT_EQ(Pixel(f, 9 * 40 + 8, 0), BarColour(0));  // a blank's ninth dot is background
+  EXPECT_EQ(PixelAt(f, 9 * 40 + 8, 0), BarColour(0));  // a blank's ninth dot is background
 }
 
 TEST_F(RasterSplitProgram, KeyboardHandlerScrollsTheWindowOneRow) {
@@ -94,10 +82,10 @@ TEST_F(RasterSplitProgram, KeyboardHandlerScrollsTheWindowOneRow) {
   EXPECT_EQ(rig.m->ExitCode(), 3);
   const Image& f = frames[20];
   // The window now starts at odd row 5 (blank), then row 6 (blocks)...
-  for (int y = 0; y < 16; ++y) ASSERT_EQ(Pixel(f, 20, y), BarColour(y)) << "line " << y;
-  for (int y = 16; y < 32; ++y) ASSERT_EQ(Pixel(f, 20, y), kWhite) << "line " << y;
+  for (int y = 0; y < 16; ++y) ASSERT_EQ(PixelAt(f, 20, y), BarColour(y)) << "line " << y;
+  for (int y = 16; y < 32; ++y) ASSERT_EQ(PixelAt(f, 20, y), kWhite) << "line " << y;
   // ...while the panel below the split stays where it was.
-  for (int y = kSplitFirstLine; y < kSplitFirstLine + 64; ++y) ASSERT_EQ(Pixel(f, 20, y), kBlue);
+  for (int y = kSplitFirstLine; y < kSplitFirstLine + 64; ++y) ASSERT_EQ(PixelAt(f, 20, y), kBlue);
   // The handler got every key byte and passed none to the BIOS.
   EXPECT_TRUE(rig.m->BiosKeyBytes().empty());
 }

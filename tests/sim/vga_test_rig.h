@@ -66,15 +66,7 @@ class VgaRig {
   }
 };
 
-struct Rgb {
-  uint8_t R, G, B;
-  bool operator==(const Rgb&) const = default;
-};
-
-inline Rgb PixelAt(const Image& image, int x, int y) {
-  const uint8_t* p = &image.Rgb[(static_cast<size_t>(y) * image.Width + x) * 3];
-  return {p[0], p[1], p[2]};
-}
+using Rgb = Pixel;
 
 // A 6-bit DAC component as the display shows it in 8 bits.
 inline uint8_t Expand6(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
