@@ -1,5 +1,6 @@
 // Raster bars: the path table, the per-frame colour table and the pass that
-// feeds it into DAC entry 0 in step with the beam.
+// feeds it into DAC entry 0 in step with the beam. DrawBars, which fills the
+// colour table, is in draw_bars.S.
 #include "effects/raster_bars.h"
 
 #include "display/vga_registers.h"
@@ -20,10 +21,6 @@ namespace {
 
 constexpr uint16_t SineCentre = 112;     // top row of a bar at phase 0
 constexpr uint32_t SineAmplitude = 105;  // rows either side of the centre
-constexpr uint16_t PhaseSteps = 255;     // phases per period; 255 wraps to 1
-constexpr uint16_t RampRows = 64;        // rows of the rising half, then of the falling half
-constexpr uint16_t FirstLitRow = 8;      // rows a bar can light: the lowest top row (7) + 1
-constexpr uint16_t LastLitRow = 343;     // to the highest top row (217) + 126
 
 // Sine in 2.30 fixed point, so the table needs no floating point.
 constexpr int FractionBits = 30;
@@ -69,27 +66,6 @@ extern "C" void BuildSineTable() {
   STACK_CHECK(64);
   for (uint16_t i = 0; i < SinePhases; ++i) {
     SineTable[i] = static_cast<uint16_t>(SineCentre + ScaledSine(i));
-  }
-}
-
-extern "C" void DrawBars() {
-  STACK_CHECK(48);
-  // A bar's top row lies in 7..217 and its ends carry 0, so only rows 8..343 can hold
-  // colour from the last frame: clearing them clears the table.
-  __builtin_memset(&RasterTable[FirstLitRow], 0,
-                   sizeof(DacColour) * (LastLitRow + 1 - FirstLitRow));
-  for (uint16_t bar = 0; bar < BarCount; ++bar) {
-    // Bar c drives channel c only, so overlapping bars mix channel by channel. Its ramp
-    // is symmetric: row p + d and row p + 127 - d both get intensity d.
-    uint8_t* rising = &RasterTable[SineTable[BarPhase[bar]]].Red + bar;
-    uint8_t* falling = rising + (2 * RampRows - 1) * sizeof(DacColour);
-    for (uint8_t level = 0; level < RampRows; ++level) {
-      *rising = level;
-      *falling = level;
-      rising += sizeof(DacColour);
-      falling -= sizeof(DacColour);
-    }
-    BarPhase[bar] = static_cast<uint16_t>(BarPhase[bar] % PhaseSteps + 1);
   }
 }
 
