@@ -21,6 +21,12 @@ inline uint8_t ReadCrtc(uint8_t index) {
   return pc::InByte(vga::CrtcDataPort);    // CRTC data
 }
 
+// Selects a CRT controller register and writes it: two byte writes, index then value.
+inline void WriteCrtcBytes(uint8_t index, uint8_t value) {
+  pc::OutByte(vga::CrtcIndexPort, index);  // CRTC index
+  pc::OutByte(vga::CrtcDataPort, value);   // CRTC data
+}
+
 inline void WriteSequencer(uint8_t index, uint8_t value) {
   pc::OutByte(vga::SequencerIndexPort, index);  // sequencer index
   pc::OutByte(vga::SequencerDataPort, value);   // sequencer data
@@ -75,15 +81,15 @@ extern "C" void SetLineCompare(uint16_t line) {
             static_cast<uint8_t>((maximumScanLine & 0xBF) | (((line >> 9) & 1) << 6)));
 }
 
+extern "C" void SetCursorLocation(uint16_t cell) {
+  STACK_CHECK(32);
+  WriteCrtcBytes(vga::CrtcCursorLocationHigh, static_cast<uint8_t>(cell >> 8));  // cursor cell, high byte
+  WriteCrtcBytes(vga::CrtcCursorLocationLow, static_cast<uint8_t>(cell));        // cursor cell, low byte
+}
+
 extern "C" void WaitRetraces(uint16_t count) {
   STACK_CHECK(32);
-  for (; count != 0; --count) {
-    // A retrace already under way does not count: let it end first.
-    while (pc::InByte(vga::InputStatus1Port) & vga::StatusVerticalRetrace) {
-    }
-    while (!(pc::InByte(vga::InputStatus1Port) & vga::StatusVerticalRetrace)) {
-    }
-  }
+  for (; count != 0; --count) vga::WaitForRetraceStart();
 }
 
 extern "C" void SelectEightDotMode() {

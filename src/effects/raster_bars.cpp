@@ -3,7 +3,7 @@
 // colour table, is in draw_bars.S.
 #include "effects/raster_bars.h"
 
-#include "display/vga_registers.h"
+#include "display/vga_operations.h"
 #include "runtime/pc_io.h"
 #include "runtime/run_time.h"
 
@@ -74,10 +74,7 @@ extern "C" void PlayRasterFrame() {
   // Masked from here to the end: a late row would tear the bars.
   pc::DisableInterrupts();
   // Start at the beginning of a vertical retrace, never inside one.
-  while (pc::InByte(vga::InputStatus1Port) & vga::StatusVerticalRetrace) {
-  }
-  while (!(pc::InByte(vga::InputStatus1Port) & vga::StatusVerticalRetrace)) {
-  }
+  vga::WaitForRetraceStart();
   SendRasterRows(RasterTable, RasterRows);
   pc::EnableInterrupts();
 }

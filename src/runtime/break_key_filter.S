@@ -2,14 +2,12 @@
 # It keeps the press bytes of Ctrl+C, Ctrl+Break and Ctrl+Alt+Del and the
 # Pause key's first byte from that handler; every other byte goes on to it.
 # Runs on any stack, during BIOS and DOS calls too, and on any processor.
+#include "runtime/io_ports.h"
+
         .code16
         .text
         .arch i8086
 
-        .set KeyboardData, 0x60
-        .set KeyboardControl, 0x61
-        .set PicCommand, 0x20
-        .set EndOfInterrupt, 0x20
         .set BiosDataSegment, 0x40
         .set KeyboardFlags, 0x17     # bit 2 Ctrl held, bit 3 Alt held
 
@@ -20,7 +18,7 @@ BreakKeyFilter:
         pushw %ax
         pushw %bx
         pushw %ds
-        inb $KeyboardData, %al
+        inb $KeyboardDataPort, %al
         cmpb $0xE1, %al             # Pause sends E1 first
         je Swallow
         movw $BiosDataSegment, %bx
@@ -53,15 +51,15 @@ Swallow:
         # Pulse the acknowledge bit so the keyboard sends its next byte, and
         # end the interrupt at the controller ourselves.
         cli
-        inb $KeyboardControl, %al
+        inb $KeyboardControlPort, %al
         movb %al, %ah
         orb $0x80, %al
-        outb %al, $KeyboardControl
+        outb %al, $KeyboardControlPort
         movb %ah, %al
         andb $0x7F, %al
-        outb %al, $KeyboardControl
+        outb %al, $KeyboardControlPort
         movb $EndOfInterrupt, %al
-        outb %al, $PicCommand
+        outb %al, $PicCommandPort
         sti
         popw %ds
         popw %bx

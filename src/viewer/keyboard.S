@@ -2,6 +2,8 @@
 # from the keyboard controller per interrupt, folded into the key state. No
 # byte is passed on, so no key reaches the BIOS meanwhile. Interrupts stay
 # masked from entry to iret, so the handler is never re-entered.
+#include "runtime/io_ports.h"
+
         .code16
         .arch i386
         .text
@@ -14,7 +16,7 @@ KeyboardInterrupt:
         pushw %ds
         movw %cs, %ax               # the interrupted code may have any DS
         movw %ax, %ds
-        inb $0x60, %al              # keyboard controller data: the scan byte
+        inb $KeyboardDataPort, %al  # keyboard controller data: the scan byte
         movb %al, LastScanByte
         movzbw %al, %bx
         testb $0x80, %al
@@ -33,8 +35,8 @@ KeyboardInterrupt:
         incb KeysHeld
 3:      movb $1, KeyDown(%bx)
         movb %al, LastMakeCode
-4:      movb $0x20, %al
-        outb %al, $0x20             # interrupt controller: non-specific end of interrupt
+4:      movb $EndOfInterrupt, %al
+        outb %al, $PicCommandPort   # interrupt controller: non-specific end of interrupt
         popw %ds
         popw %bx
         popw %ax

@@ -2,6 +2,7 @@
 // start; the characters themselves go straight into text video memory.
 #include "viewer/screen_text.h"
 
+#include "display/vga_operations.h"
 #include "display/vga_registers.h"
 #include "runtime/pc_io.h"
 #include "runtime/run_time.h"
@@ -95,9 +96,5 @@ extern "C" void ScreenConsole(const uint8_t* chars, uint16_t count) {
 
   pc::PokeFarByte(BiosDataSegment, BiosCursorColumn, column);
   pc::PokeFarByte(BiosDataSegment, BiosCursorRow, row);
-  uint16_t location = static_cast<uint16_t>(row * columns + column);
-  pc::OutByte(vga::CrtcIndexPort, vga::CrtcCursorLocationHigh);  // select cursor location high
-  pc::OutByte(vga::CrtcDataPort, static_cast<uint8_t>(location >> 8));  // cursor cell, high byte
-  pc::OutByte(vga::CrtcIndexPort, vga::CrtcCursorLocationLow);     // select cursor location low
-  pc::OutByte(vga::CrtcDataPort, static_cast<uint8_t>(location));  // cursor cell, low byte
+  SetCursorLocation(static_cast<uint16_t>(row * columns + column));
 }
