@@ -117,16 +117,16 @@ extern "C" void LoadViewerFont() {
   regs.Ax = 0x1110;  // load user text font, character height from its glyphs
   regs.Es = pc::ProgramSegment();
   regs.Bp = pc::OffsetOf(ViewerFont);
-  regs.Cx = 256;            // glyphs
-  regs.Dx = 0;              // first character code
-  regs.Bx = (14 << 8) | 0;  // BH: bytes per glyph, BL: character generator block 0
+  regs.Cx = content::GlyphCount;                // glyphs
+  regs.Dx = 0;                                  // first character code
+  regs.Bx = (content::GlyphRows << 8) | 0;      // BH: bytes per glyph, BL: character generator block 0
   pc::CallVideoBios(&regs);
 
   regs = pc::IntRegs{};
   regs.Ax = 0x1121;  // user font for text in graphics modes
   regs.Es = pc::ProgramSegment();
   regs.Bp = pc::OffsetOf(ViewerFont);
-  regs.Cx = 14;  // bytes per glyph
+  regs.Cx = content::GlyphRows;  // bytes per glyph
   regs.Bx = 2;   // BL: 25 character rows
   pc::CallVideoBios(&regs);
 }

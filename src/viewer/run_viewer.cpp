@@ -17,16 +17,16 @@
 
 namespace {
 
-// Text video memory: 80 cells of two bytes per row.
-constexpr uint16_t CellsPerRow = 80;
-constexpr uint16_t BytesPerRow = 2 * CellsPerRow;
-constexpr uint16_t PanelRows = 4;                         // video rows 0-3
-constexpr uint16_t WindowRows = 24;                       // rows of the scrolling window
-constexpr uint16_t BodyOffset = PanelRows * BytesPerRow;  // the info text starts at video row 4
-constexpr uint16_t OpeningBodyBytes = WindowRows * BytesPerRow;
+// Text video memory: the panel on video rows 0-3, the info text from row 4, each row
+// as wide as the content's.
+constexpr uint16_t CellsPerRow = content::ScreenColumns;
+constexpr uint16_t WindowRows = 24;  // rows of the scrolling window
+constexpr uint16_t BodyOffset = content::PanelRows * content::RowBytes;
+constexpr uint16_t OpeningBodyBytes = WindowRows * content::RowBytes;
 
-constexpr int16_t FirstTopRow = PanelRows;                    // body row 0 on top
-constexpr int16_t LastTopRow = PanelRows + 166 - WindowRows;  // the last 24 body rows in view: 146
+constexpr int16_t FirstTopRow = content::PanelRows;  // body row 0 on top
+// The last 24 body rows in view: 146.
+constexpr int16_t LastTopRow = content::PanelRows + content::BodyRows - WindowRows;
 
 constexpr uint16_t NoSplit = 400;  // at or past the last scan line: no panel
 constexpr int16_t OpeningSteps = 64;

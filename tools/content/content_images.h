@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int kScreenColumns = 80;
-constexpr int kCellBytes = 2;  // glyph code, then attribute
+#include "content/content.h"
+
+constexpr int kScreenColumns = content::ScreenColumns;
+constexpr int kCellBytes = content::CellBytes;  // glyph code, then attribute
 constexpr int kRowBytes = kScreenColumns * kCellBytes;
-constexpr int kPanelRows = 4;
-constexpr int kBodyRows = 166;
-constexpr int kGlyphCount = 256;
-constexpr int kGlyphRows = 14;
-constexpr int kCreditLineCount = 3;
+constexpr int kPanelRows = content::PanelRows;
+constexpr int kBodyRows = content::BodyRows;
+constexpr int kGlyphCount = content::GlyphCount;
+constexpr int kGlyphRows = content::GlyphRows;
+constexpr int kCreditLineCount = content::CreditLineCount;
 
 using FontGlyphs = std::array<std::array<uint8_t, kGlyphRows>, kGlyphCount>;
 using PanelCells = std::array<uint8_t, kPanelRows * kRowBytes>;
