@@ -11,10 +11,10 @@ namespace content {
 constexpr uint16_t ScreenColumns = 80;  // cells of a text row
 constexpr uint16_t CellBytes = 2;       // glyph code, then attribute
 constexpr uint16_t RowBytes = ScreenColumns * CellBytes;
-constexpr uint16_t PanelRows = 4;    // logo, caption and help line
-constexpr uint16_t BodyRows = 166;   // the info text
+constexpr uint16_t PanelRows = 4;   // logo, caption and help line
+constexpr uint16_t BodyRows = 166;  // the info text
 constexpr uint16_t GlyphCount = 256;
-constexpr uint16_t GlyphRows = 14;   // scan lines of a glyph, one byte each
+constexpr uint16_t GlyphRows = 14;  // scan lines of a glyph, one byte each
 constexpr uint16_t CreditLineCount = 3;
 
 constexpr uint16_t PanelImageBytes = PanelRows * RowBytes;

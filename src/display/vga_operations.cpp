@@ -83,8 +83,8 @@ extern "C" void SetLineCompare(uint16_t line) {
 
 extern "C" void SetCursorLocation(uint16_t cell) {
   STACK_CHECK(32);
-  WriteCrtcBytes(vga::CrtcCursorLocationHigh, static_cast<uint8_t>(cell >> 8));  // cursor cell, high byte
-  WriteCrtcBytes(vga::CrtcCursorLocationLow, static_cast<uint8_t>(cell));        // cursor cell, low byte
+  WriteCrtcBytes(vga::CrtcCursorLocationHigh, static_cast<uint8_t>(cell >> 8));  // high byte
+  WriteCrtcBytes(vga::CrtcCursorLocationLow, static_cast<uint8_t>(cell));        // low byte
 }
 
 extern "C" void WaitRetraces(uint16_t count) {
@@ -117,9 +117,9 @@ extern "C" void LoadViewerFont() {
   regs.Ax = 0x1110;  // load user text font, character height from its glyphs
   regs.Es = pc::ProgramSegment();
   regs.Bp = pc::OffsetOf(ViewerFont);
-  regs.Cx = content::GlyphCount;                // glyphs
-  regs.Dx = 0;                                  // first character code
-  regs.Bx = (content::GlyphRows << 8) | 0;      // BH: bytes per glyph, BL: character generator block 0
+  regs.Cx = content::GlyphCount;            // glyphs
+  regs.Dx = 0;                              // first character code
+  regs.Bx = (content::GlyphRows << 8) | 0;  // BH: bytes per glyph, BL: character generator block 0
   pc::CallVideoBios(&regs);
 
   regs = pc::IntRegs{};
@@ -127,7 +127,7 @@ extern "C" void LoadViewerFont() {
   regs.Es = pc::ProgramSegment();
   regs.Bp = pc::OffsetOf(ViewerFont);
   regs.Cx = content::GlyphRows;  // bytes per glyph
-  regs.Bx = 2;   // BL: 25 character rows
+  regs.Bx = 2;                   // BL: 25 character rows
   pc::CallVideoBios(&regs);
 }
 

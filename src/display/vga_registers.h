@@ -11,16 +11,18 @@ namespace vga {
 
 // CRT controller: index at 0x3D4, data at 0x3D5. A 16-bit write to the index
 // port carries the index in the low byte and the value in the high byte.
-SHARED_CONSTANT(uint8_t, CrtcOverflow, 0x07)         // bit 4: bit 8 of line compare
-SHARED_CONSTANT(uint8_t, CrtcMaximumScanLine, 0x09)  // bit 6: bit 9 of line compare; bits 0-4: char height - 1
+SHARED_CONSTANT(uint8_t, CrtcOverflow, 0x07)  // bit 4: bit 8 of line compare
+// Maximum scan line: bit 6 is bit 9 of line compare; bits 0-4 the character height - 1.
+SHARED_CONSTANT(uint8_t, CrtcMaximumScanLine, 0x09)
 SHARED_CONSTANT(uint8_t, CrtcStartAddressHigh, 0x0C)
 SHARED_CONSTANT(uint8_t, CrtcStartAddressLow, 0x0D)
 SHARED_CONSTANT(uint8_t, CrtcCursorLocationHigh, 0x0E)
 SHARED_CONSTANT(uint8_t, CrtcCursorLocationLow, 0x0F)
-SHARED_CONSTANT(uint8_t, CrtcLineCompare, 0x18)      // bits 0-7 of line compare
+SHARED_CONSTANT(uint8_t, CrtcLineCompare, 0x18)  // bits 0-7 of line compare
 
 // Input status 1 bits.
-SHARED_CONSTANT(uint8_t, StatusDisplayDisabled, 0x01)  // horizontal or vertical non-display interval
+// Display disabled: a horizontal or vertical non-display interval.
+SHARED_CONSTANT(uint8_t, StatusDisplayDisabled, 0x01)
 SHARED_CONSTANT(uint8_t, StatusVerticalRetrace, 0x08)
 
 // Sequencer: index at 0x3C4, data at 0x3C5.

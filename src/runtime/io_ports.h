@@ -26,7 +26,7 @@ namespace vga {
 #endif
 
 // VGA, colour I/O addressing.
-SHARED_CONSTANT(uint16_t, AttributePort, 0x3C0)        // index and data through the same port
+SHARED_CONSTANT(uint16_t, AttributePort, 0x3C0)  // index and data through the same port
 SHARED_CONSTANT(uint16_t, MiscOutputWritePort, 0x3C2)
 SHARED_CONSTANT(uint16_t, SequencerIndexPort, 0x3C4)
 SHARED_CONSTANT(uint16_t, SequencerDataPort, 0x3C5)

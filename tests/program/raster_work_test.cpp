@@ -28,7 +28,9 @@ constexpr int kRows = 350;
 constexpr uint16_t kPhaseSteps = 255;
 
 // The path a bar follows, worked out in double precision on the host.
-int HostSine(int phase) { return 112 + int(std::lround(105.0 * std::sin(2.0 * M_PI * phase / 255.0))); }
+int HostSine(int phase) {
+  return 112 + int(std::lround(105.0 * std::sin(2.0 * M_PI * phase / 255.0)));
+}
 
 // The table for the phases the bars were drawn at: bar c ramps 0..63..0 over 128 rows
 // from its top row, in channel c only; every other byte is 0.
