@@ -1,7 +1,8 @@
 # DrawBars: the colour table of the coming frame, and each bar one step on along
 # its path. Rows 8..343 are cleared in 4-byte words, then each bar's ramp goes
-# into its own channel as 128 byte stores written out one an instruction: the
-# work stays at the clear and the 384 ramp bytes, with no loop to count.
+# into its own channel as 128 byte stores, one instruction each and written out
+# in full: the work is the clear and the 384 ramp bytes, with no loop counter
+# and none of the operand-size prefixes that -m16 C++ puts on such a loop.
 #include "effects/raster_bars.h"
 
         .code16
