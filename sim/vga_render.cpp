@@ -36,6 +36,7 @@ void Vga::BeginFrameImage() {
     frame_.Width = width;
     frame_.Height = FrameHeight;
     frame_.Rgb.assign(static_cast<size_t>(width) * FrameHeight * 3, 0);
+    frameBlack_ = true;
   }
   rowDrawn_.assign(FrameHeight, 0);
 }
@@ -46,9 +47,16 @@ void Vga::StartRetrace() {
   latchedStart_ = StartAddress();
   // Lines past the vertical display end (or not reached this frame) are black.
   const size_t rowBytes = static_cast<size_t>(frame_.Width) * 3;
+  bool drawn = false;
   for (int y = 0; y < frame_.Height; ++y) {
-    if (!rowDrawn_[y]) std::memset(&frame_.Rgb[y * rowBytes], 0, rowBytes);
+    if (rowDrawn_[y]) {
+      drawn = true;
+    } else if (!frameBlack_) {
+      std::memset(&frame_.Rgb[y * rowBytes], 0, rowBytes);
+    }
   }
+  // A frame without a drawn line is all black; the next such frame need not clear it again.
+  frameBlack_ = !drawn;
   if (sink_) sink_(framesStarted_, frame_);
   BeginFrameImage();
 }
