@@ -68,9 +68,9 @@ struct Spread {
 };
 Spread SpreadOf(std::vector<uint64_t> values);
 
-// How long work takes on the slowest machine the program must keep pace on: a 16 MHz
-// 386SX, with a cycles-per-instruction figure for the whole mix and a bus cost per port
-// access on top (an ISA I/O cycle with the usual wait states, about 0.75 us, rounded up).
+// The flat model, kept beside the clock model for comparison: a 16 MHz 386SX with one
+// cycles-per-instruction figure for the whole mix and a bus cost per port access on top
+// (an ISA I/O cycle with the usual wait states, about 0.75 us, rounded up).
 struct TimingModel {
   double ClockHz = 16.0e6;
   double CyclesPerInstruction = 8.0;
