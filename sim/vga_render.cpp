@@ -132,6 +132,45 @@ void Vga::RenderLine(int line) {
       // Runs of equal cells (blanks above all) repeat the words of the cell before.
       uint32_t lastKey = 0xFFFFFFFF;
       uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+      const uint32_t first = rowAddress_ & 0x3FFF;
+      if (direct && (dpc == 8 || dpc == 9) && first + cells <= 0x4000 &&
+          (cursor < first || cursor >= first + cells)) {
+        // The common line: unpanned cells, no cursor, no wrap of the 16 K window.
+        const uint8_t* cell = mem + first * 2;
+        const auto words = [&](uint8_t glyph, uint8_t a) {
+          const uint8_t bits = maps[(a >> 3) & 1][glyph * 32];
+          const uint64_t* m = Masks.Words[bits];
+          const uint64_t* f = runs[cellFg_[a]].data();
+          const uint64_t* b = runs[cellBg_[a]].data();
+          w0 = b[0] ^ ((f[0] ^ b[0]) & m[0]);
+          w1 = b[1] ^ ((f[1] ^ b[1]) & m[1]);
+          w2 = b[2] ^ ((f[2] ^ b[2]) & m[2]);
+          w3 = (ninthRepeats_[glyph] & bits) ? f[0] : b[0];
+        };
+        const auto drawCells = [&]<bool kNinth>() {
+          for (int c = 0; c + 1 < cells; ++c, cell += 2, out += kNinth ? 27 : 24) {
+            const uint32_t key = cell[0] | cell[1] << 8;
+            if (key != lastKey) {
+              lastKey = key;
+              words(cell[0], cell[1]);
+            }
+            Store64(out, w0);
+            Store64(out + 8, w1);
+            Store64(out + 16, w2);
+            if (kNinth) Store64(out + 24, w3);
+          }
+          // The last cell's ninth column ends the row.
+          if (cells > 0) {
+            if ((cell[0] | cell[1] << 8) != lastKey) words(cell[0], cell[1]);
+            Store64(out, w0);
+            Store64(out + 8, w1);
+            Store64(out + 16, w2);
+            if (kNinth) std::memcpy(out + 24, &w3, 3);
+          }
+        };
+        if (dpc == 9) drawCells.template operator()<true>();
+        else drawCells.template operator()<false>();
+      } else
       for (int c = 0; c < cells; ++c) {
         const uint32_t addr = (rowAddress_ + c) & 0x3FFF;  // 16 K cells in the window
         const uint8_t glyph = mem[addr * 2];
