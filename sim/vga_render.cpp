@@ -137,7 +137,7 @@ void Vga::RenderLine(int line) {
           (cursor < first || cursor >= first + cells)) {
         // The common line: unpanned cells, no cursor, no wrap of the 16 K window.
         const uint8_t* cell = mem + first * 2;
-        const auto words = [&](uint8_t glyph, uint8_t a) {
+        const auto words = [&]<bool kNinth>(uint8_t glyph, uint8_t a) {
           const uint8_t bits = maps[(a >> 3) & 1][glyph * 32];
           const uint64_t* m = Masks.Words[bits];
           const uint64_t* f = runs[cellFg_[a]].data();
@@ -145,23 +145,24 @@ void Vga::RenderLine(int line) {
           w0 = b[0] ^ ((f[0] ^ b[0]) & m[0]);
           w1 = b[1] ^ ((f[1] ^ b[1]) & m[1]);
           w2 = b[2] ^ ((f[2] ^ b[2]) & m[2]);
-          w3 = (ninthRepeats_[glyph] & bits) ? f[0] : b[0];
+          if (kNinth) w3 = (ninthRepeats_[glyph] & bits) ? f[0] : b[0];
         };
         const auto drawCells = [&]<bool kNinth>() {
           for (int c = 0; c + 1 < cells; ++c, cell += 2, out += kNinth ? 27 : 24) {
             const uint32_t key = cell[0] | cell[1] << 8;
             if (key != lastKey) {
               lastKey = key;
-              words(cell[0], cell[1]);
+              words.template operator()<kNinth>(cell[0], cell[1]);
             }
             Store64(out, w0);
             Store64(out + 8, w1);
             Store64(out + 16, w2);
             if (kNinth) Store64(out + 24, w3);
           }
-          // The last cell's ninth column ends the row.
+          // The last cell: its ninth column must not be written past the row's end.
           if (cells > 0) {
-            if ((cell[0] | cell[1] << 8) != lastKey) words(cell[0], cell[1]);
+            if ((cell[0] | cell[1] << 8) != lastKey)
+              words.template operator()<kNinth>(cell[0], cell[1]);
             Store64(out, w0);
             Store64(out + 8, w1);
             Store64(out + 16, w2);
