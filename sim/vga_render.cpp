@@ -161,7 +161,7 @@ void Vga::RenderLine(int line) {
           }
           // The last cell: its ninth column must not be written past the row's end.
           if (cells > 0) {
-            if ((cell[0] | cell[1] << 8) != lastKey)
+            if (uint32_t(cell[0] | cell[1] << 8) != lastKey)
               words.template operator()<kNinth>(cell[0], cell[1]);
             Store64(out, w0);
             Store64(out + 8, w1);
