@@ -41,7 +41,308 @@ std::string Row(const char* format, ...) {
 
 unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
 
+// An instruction's form as the clock model sees it, decoded once per offset.
+struct Form {
+  bool Known = false;     // the form has a clock count
+  uint8_t Size = 0;
+  uint8_t Prefixes = 0;
+  uint8_t Components = 0;  // the counts' "m" when a transfer lands on this instruction
+  uint16_t Clocks = 0;     // not taken for a conditional branch; the set-up of a repeat
+  uint16_t TakenClocks = 0;   // conditional branches, without m
+  uint16_t RepeatClocks = 0;  // each iteration of a repeated string instruction
+  bool Transfer = false;      // always leaves the straight line (jump, call, return, INT)
+  bool Conditional = false;
+  bool Repeated = false;
+  bool Address32 = false;     // a repeat counts in ECX
+  uint8_t Transfers = 0;      // data transfers to memory or stack (each iteration)
+  uint8_t DwordTransfers = 0;
+  uint32_t Opcode = 0;        // for the report of unknown forms
+};
+
+// The 386's real-mode clock counts (Intel 80386 Programmer's Reference Manual, chapter 17)
+// for the forms a compiled real-mode program uses. Memory forms include one zero-wait bus
+// cycle per transfer; an effective address of two registers adds a clock.
+Form DecodeForm(const uint8_t* b, uint32_t size) {
+  Form f;
+  f.Size = uint8_t(size);
+  uint32_t i = 0;
+  bool op32 = false, addr32 = false, rep = false;
+  for (; i < size; ++i) {
+    const uint8_t p = b[i];
+    if (p == 0x66) op32 = true;
+    else if (p == 0x67) addr32 = true;
+    else if (p == 0xF2 || p == 0xF3) rep = true;
+    else if (!(p == 0x26 || p == 0x2E || p == 0x36 || p == 0x3E || p == 0x64 || p == 0x65 ||
+               p == 0xF0))
+      break;
+    ++f.Prefixes;
+  }
+  f.Address32 = addr32;
+  if (i >= size) return f;
+  uint32_t op = b[i++];
+  if (op == 0x0F && i < size) op = 0x0F00 | b[i++];
+  f.Opcode = op;
+  const uint32_t opcodeEnd = i;
+  // The ModR/M byte, when the form has one: register or memory, and its addressing bytes.
+  bool mem = false, twoRegisters = false;
+  uint8_t reg = 0;
+  uint32_t afterModrm = i;
+  auto modrm = [&] {
+    if (i >= size) return;
+    const uint8_t m = b[i];
+    const uint8_t mod = m >> 6, rm = m & 7;
+    reg = (m >> 3) & 7;
+    mem = mod != 3;
+    uint32_t at = i + 1;
+    if (mem && !addr32) {
+      twoRegisters = rm < 4;
+      at += mod == 1 ? 1 : (mod == 2 || (mod == 0 && rm == 6)) ? 2 : 0;
+    } else if (mem) {
+      if (rm == 4 && at < size) {
+        const uint8_t sib = b[at++];
+        const uint8_t base = sib & 7, index = (sib >> 3) & 7;
+        twoRegisters = index != 4 && !(mod == 0 && base == 5);
+        if (mod == 0 && base == 5) at += 4;
+      }
+      at += mod == 1 ? 1 : (mod == 2 || (mod == 0 && rm == 5)) ? 4 : 0;
+    }
+    afterModrm = at;
+  };
+  const int wide = op32 ? 4 : 2;
+  auto width = [&](uint32_t o) { return (o & 1) ? wide : 1; };
+  auto transfer = [&](int bytes, int count = 1) {
+    f.Transfers += uint8_t(count);
+    if (bytes == 4) f.DwordTransfers += uint8_t(count);
+  };
+  // reg/mem clock pair; the transfers of the memory form: reads, then writes.
+  auto rm = [&](int r, int m, int bytes, int reads, int writes) {
+    modrm();
+    f.Known = true;
+    f.Clocks = uint16_t(mem ? m + (twoRegisters ? 1 : 0) : r);
+    if (mem) transfer(bytes, reads + writes);
+  };
+  auto plain = [&](int clocks) {
+    f.Known = true;
+    f.Clocks = uint16_t(clocks);
+  };
+  auto jump = [&](int clocks) {
+    plain(clocks);
+    f.Transfer = true;
+  };
+  auto conditional = [&](int taken, int notTaken) {
+    plain(notTaken);
+    f.TakenClocks = uint16_t(taken);
+    f.Conditional = true;
+  };
+  auto string = [&](int once, int setUp, int each, int reads, int writes, int bytes) {
+    f.Known = true;
+    transfer(bytes, reads + writes);
+    if (rep) {
+      f.Repeated = true;
+      f.Clocks = uint16_t(setUp);
+      f.RepeatClocks = uint16_t(each);
+    } else {
+      f.Clocks = uint16_t(once);
+    }
+  };
+
+  if (op < 0x40 && (op & 7) < 6 && (op & 0xC0) == 0) {
+    // ADD OR ADC SBB AND SUB XOR CMP in their six forms.
+    const bool compare = (op >> 3) == 7;
+    switch (op & 7) {
+      case 0: case 1:  // r/m, reg
+        rm(2, compare ? 5 : 7, width(op), 1, compare ? 0 : 1);
+        break;
+      case 2: case 3:  // reg, r/m
+        rm(2, 6, width(op), 1, 0);
+        break;
+      default:  // accumulator, immediate
+        plain(2);
+        break;
+    }
+  } else if (op >= 0x40 && op <= 0x4F) {
+    plain(2);  // INC/DEC reg
+  } else if (op >= 0x50 && op <= 0x57) {
+    plain(2);
+    transfer(wide);
+  } else if (op >= 0x58 && op <= 0x5F) {
+    plain(4);
+    transfer(wide);
+  } else if (op >= 0x70 && op <= 0x7F) {
+    conditional(7, 3);
+  } else if (op >= 0x0F80 && op <= 0x0F8F) {
+    conditional(7, 3);
+  } else if (op >= 0x0F90 && op <= 0x0F9F) {
+    rm(4, 5, 1, 0, 1);  // SETcc
+  } else if (op >= 0x91 && op <= 0x97) {
+    plain(3);  // XCHG eAX, reg
+  } else if (op >= 0xB0 && op <= 0xBF) {
+    plain(2);  // MOV reg, imm
+  } else {
+    switch (op) {
+      case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x0FA0: case 0x0FA8:
+        plain(2);  // PUSH sreg
+        transfer(2);
+        break;
+      case 0x07: case 0x17: case 0x1F: case 0x0FA1: case 0x0FA9:
+        plain(7);  // POP sreg
+        transfer(2);
+        break;
+      case 0x27: case 0x2F: case 0x37: case 0x3F:
+        plain(4);
+        break;
+      case 0x60: plain(18); transfer(wide, 8); break;  // PUSHA
+      case 0x61: plain(24); transfer(wide, 8); break;  // POPA
+      case 0x68: case 0x6A: plain(2); transfer(wide); break;  // PUSH imm
+      case 0x69: case 0x6B: case 0x0FAF:
+        // IMUL: the early-out multiply takes at most 9-38 / 12-41; its worst case is charged.
+        rm(op32 ? 38 : 22, op32 ? 41 : 25, wide, 1, 0);
+        break;
+      case 0x80: case 0x81: case 0x82: case 0x83:
+        modrm();
+        rm(2, reg == 7 ? 5 : 7, width(op), 1, reg == 7 ? 0 : 1);
+        break;
+      case 0x84: case 0x85: rm(2, 5, width(op), 1, 0); break;  // TEST r/m, reg
+      case 0x86: case 0x87: rm(3, 5, width(op), 1, 1); break;  // XCHG
+      case 0x88: case 0x89: rm(2, 2, width(op), 0, 1); break;  // MOV r/m, reg
+      case 0x8A: case 0x8B: rm(2, 4, width(op), 1, 0); break;  // MOV reg, r/m
+      case 0x8C: rm(2, 2, 2, 0, 1); break;                     // MOV r/m, sreg
+      case 0x8D: modrm(); plain(2); break;                     // LEA
+      case 0x8E: rm(2, 5, 2, 1, 0); break;                     // MOV sreg, r/m
+      case 0x8F: rm(4, 5, wide, 1, 1); break;                  // POP r/m
+      case 0x90: plain(3); break;
+      case 0x98: plain(3); break;  // CBW/CWDE
+      case 0x99: plain(2); break;  // CWD/CDQ
+      case 0x9A: jump(17); transfer(2, 2); break;  // CALL far
+      case 0x9C: plain(4); transfer(wide); break;  // PUSHF
+      case 0x9D: plain(5); transfer(wide); break;  // POPF
+      case 0x9E: plain(3); break;
+      case 0x9F: plain(2); break;
+      case 0xA0: case 0xA1: plain(4); transfer(width(op)); break;  // MOV acc, moffs
+      case 0xA2: case 0xA3: plain(2); transfer(width(op)); break;  // MOV moffs, acc
+      case 0xA4: case 0xA5: string(7, 7, 4, 1, 1, width(op)); break;  // MOVS
+      case 0xA6: case 0xA7: string(10, 5, 9, 2, 0, width(op)); break;  // CMPS
+      case 0xA8: case 0xA9: plain(2); break;                          // TEST acc, imm
+      case 0xAA: case 0xAB: string(4, 5, 5, 0, 1, width(op)); break;  // STOS
+      case 0xAC: case 0xAD: string(5, 5, 6, 1, 0, width(op)); break;  // LODS
+      case 0xAE: case 0xAF: string(7, 5, 8, 1, 0, width(op)); break;  // SCAS
+      case 0x6C: case 0x6D: string(15, 13, 6, 0, 1, width(op)); break;  // INS
+      case 0x6E: case 0x6F: string(14, 12, 5, 1, 0, width(op)); break;  // OUTS
+      case 0xC0: case 0xC1: case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+        modrm();
+        if (reg == 2 || reg == 3) rm(9, 10, width(op), 1, 1);  // RCL/RCR
+        else rm(3, 7, width(op), 1, 1);
+        break;
+      case 0xC2: case 0xC3: jump(10); transfer(wide); break;  // RET
+      case 0xC4: case 0xC5: rm(7, 7, 2, 2, 0); break;         // LES/LDS
+      case 0xC6: case 0xC7: rm(2, 2, width(op), 0, 1); break;  // MOV r/m, imm
+      case 0xC8: plain(10); transfer(wide); break;            // ENTER level 0
+      case 0xC9: plain(4); transfer(wide); break;             // LEAVE
+      case 0xCA: case 0xCB: jump(18); transfer(2, 2); break;  // RETF
+      case 0xCC: jump(33); transfer(2, 5); break;             // INT 3
+      case 0xCD: jump(37); transfer(2, 5); break;             // INT n: 3 pushes, the vector
+      case 0xCF: jump(22); transfer(2, 3); break;             // IRET
+      case 0xD7: plain(5); transfer(1); break;                // XLAT
+      case 0xE0: case 0xE1: case 0xE2: conditional(11, 11); break;  // LOOP(cc)
+      case 0xE3: conditional(9, 5); break;                          // JCXZ
+      case 0xE4: case 0xE5: plain(12); break;  // IN acc, imm8
+      case 0xE6: case 0xE7: plain(10); break;  // OUT imm8, acc
+      case 0xEC: case 0xED: plain(13); break;  // IN acc, DX
+      case 0xEE: case 0xEF: plain(11); break;  // OUT DX, acc
+      case 0xE8: jump(7); transfer(wide); break;  // CALL near
+      case 0xE9: case 0xEB: jump(7); break;       // JMP near, short
+      case 0xEA: jump(12); break;                 // JMP far
+      case 0xF4: plain(5); break;                 // HLT
+      case 0xF5: case 0xF8: case 0xF9: case 0xFC: case 0xFD: plain(2); break;
+      case 0xFA: case 0xFB: plain(3); break;      // CLI, STI
+      case 0xF6: case 0xF7: {
+        modrm();
+        const int w = width(op);
+        if (reg <= 1) rm(2, 5, w, 1, 0);              // TEST r/m, imm
+        else if (reg <= 3) rm(2, 6, w, 1, 1);         // NOT, NEG
+        else if (reg <= 5) rm(w == 1 ? 14 : w == 2 ? 22 : 38, w == 1 ? 17 : w == 2 ? 25 : 41, w, 1, 0);  // MUL, IMUL (worst case)
+        else if (reg == 6) rm(w == 1 ? 14 : w == 2 ? 22 : 38, w == 1 ? 17 : w == 2 ? 25 : 41, w, 1, 0);  // DIV
+        else rm(w == 1 ? 19 : w == 2 ? 27 : 43, w == 1 ? 22 : w == 2 ? 30 : 46, w, 1, 0);  // IDIV
+        break;
+      }
+      case 0xFE: case 0xFF:
+        modrm();
+        if (reg <= 1) {
+          rm(2, 6, width(op), 1, 1);  // INC/DEC r/m
+        } else if (op == 0xFF && reg == 2) {
+          rm(7, 10, wide, 1, 0);  // CALL r/m near
+          f.Transfer = true;
+          transfer(wide);
+        } else if (op == 0xFF && reg == 3) {
+          rm(22, 22, 2, 2, 0);  // CALL m16:16
+          f.Transfer = true;
+          transfer(2, 2);
+        } else if (op == 0xFF && reg == 4) {
+          rm(7, 10, wide, 1, 0);  // JMP r/m near
+          f.Transfer = true;
+        } else if (op == 0xFF && reg == 5) {
+          rm(17, 17, 2, 2, 0);  // JMP m16:16
+          f.Transfer = true;
+        } else if (op == 0xFF && reg == 6) {
+          rm(2, 5, wide, 1, 1);  // PUSH r/m
+        }
+        break;
+      case 0x0FA4: case 0x0FA5: case 0x0FAC: case 0x0FAD: rm(3, 7, wide, 1, 1); break;  // SHLD/SHRD
+      case 0x0FB6: rm(3, 6, 1, 1, 0); break;  // MOVZX from a byte
+      case 0x0FB7: rm(3, 6, 2, 1, 0); break;
+      case 0x0FBE: rm(3, 6, 1, 1, 0); break;  // MOVSX
+      case 0x0FBF: rm(3, 6, 2, 1, 0); break;
+      case 0x0FA3: rm(3, 12, wide, 1, 0); break;  // BT r/m, reg
+      case 0x0FBA:
+        modrm();
+        if (reg == 4) rm(3, 6, wide, 1, 0);       // BT r/m, imm
+        else if (reg > 4) rm(6, 8, wide, 1, 1);   // BTS/BTR/BTC r/m, imm
+        break;
+      default:
+        break;
+    }
+  }
+  // Components: each prefix and opcode byte, the ModR/M and SIB bytes, the displacement
+  // as one, the immediate as one.
+  uint32_t parsed = std::max(afterModrm, opcodeEnd);
+  f.Components = uint8_t(opcodeEnd + (afterModrm > opcodeEnd ? 1 : 0) +
+                         (afterModrm > opcodeEnd + 1 ? 1 : 0) + (parsed < size ? 1 : 0));
+  return f;
+}
+
 }  // namespace
+
+namespace {
+
+bool IsPortAccess(uint32_t opcode) {
+  return (opcode >= 0xE4 && opcode <= 0xE7) || (opcode >= 0xEC && opcode <= 0xEF) ||
+         (opcode >= 0x6C && opcode <= 0x6F);
+}
+
+// What an instruction spends inside itself: its count, prefixes, data bus cycles beyond the
+// zero-wait ones the count holds, and the ISA bus's wait on a port access.
+int ExecuteClocks(const Form& f, const ClockModel& model, bool iteration, int& dataCycles,
+                  bool noIteration = false) {
+  if (noIteration) {  // a repeat with a count of zero: the set-up only
+    dataCycles = 0;
+    return f.Clocks + f.Prefixes;
+  }
+  int execute = iteration ? f.RepeatClocks : f.Clocks + f.RepeatClocks + f.Prefixes;
+  dataCycles = f.Transfers + (model.BusBytes < 4 ? f.DwordTransfers : 0);
+  execute += dataCycles * model.BusCycleClocks() - f.Transfers * 2;
+  if (IsPortAccess(f.Opcode)) execute += model.PortWaitClocks();
+  return execute;
+}
+
+}  // namespace
+
+bool ExecutionClocks(const uint8_t* bytes, uint32_t size, const ClockModel& model,
+                     uint32_t& clocks) {
+  const Form f = DecodeForm(bytes, size);
+  int dataCycles = 0;
+  clocks = uint32_t(ExecuteClocks(f, model, false, dataCycles));
+  return f.Known;
+}
 
 Spread SpreadOf(std::vector<uint64_t> values) {
   Spread s;
@@ -58,6 +359,7 @@ struct InstructionProfile::State {
   // What an instruction does that the profile cares about, decoded once per offset.
   struct Decoded {
     bool Known = false;
+    Form Clock;
     bool Return = false;
     bool In = false, Out = false;
     bool FixedPort = false;  // port in the instruction, else in DX
@@ -68,6 +370,15 @@ struct InstructionProfile::State {
     int Function;
     uint16_t Sp;
     uint64_t Start;  // instructions before the entry
+    Clocks StartClocks;
+  };
+  // The clock model's view of one processor: its prefetch queue.
+  struct Processor {
+    int queued = 0;  // bytes fetched ahead
+  };
+  struct Step {  // one instruction of a raster row, kept until the row closes
+    uint16_t Offset;
+    Clocks Clock;
   };
 
   Machine* machine = nullptr;
@@ -81,6 +392,11 @@ struct InstructionProfile::State {
   int outside = -1, pass = -1;
 
   uint64_t total = 0, frameStart = 0;
+  Clocks totalClocks{};
+  std::array<Processor, kClockModelCount> cpus;
+  const Form* previous = nullptr;
+  uint32_t previousOffset = 0;
+  std::map<uint32_t, uint64_t> unknown;
   std::vector<uint64_t> frameInstructions;
   std::vector<Frame> stack;
   bool pendingReturn = false;
@@ -94,7 +410,7 @@ struct InstructionProfile::State {
   bool inPass = false, passPolled = false;
   int dacBytes = 0;
   bool rowOpen = false;
-  std::vector<uint16_t> rowOffsets;
+  std::vector<Step> rowSteps;
   bool loopOpen = false, betweenOpen = false;
   WorkSpan loopWork, betweenWork;
   std::vector<WorkSpan> frameLoop, between, rows;
@@ -105,6 +421,9 @@ struct InstructionProfile::State {
     d.Known = true;
     d.Size = uint8_t(size);
     uint32_t at = base + offset;
+    uint8_t bytes[16] = {};
+    for (uint32_t i = 0; i < size && i < sizeof bytes; ++i) bytes[i] = machine->ReadByte(at + i);
+    d.Clock = DecodeForm(bytes, std::min<uint32_t>(size, sizeof bytes));
     uint8_t op = machine->ReadByte(at);
     for (uint32_t i = 1; i < size && (op == 0x66 || op == 0x67 || op == 0xF2 || op == 0xF3 ||
                                       op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E ||
@@ -141,18 +460,60 @@ struct InstructionProfile::State {
     return v;
   }
 
-  static void Add(WorkSpan& w, const Decoded& d) {
+  static void Add(WorkSpan& w, const Decoded& d, const Clocks& c) {
     ++w.Instructions;
     w.CodeBytes += d.Size;
     if (d.In || d.Out) ++w.PortAccesses;
+    for (size_t k = 0; k < kClockModelCount; ++k) w.Clock[k] += c[k];
   }
 
   void CloseRow() {
     WorkSpan w;
-    for (uint16_t o : rowOffsets)
-      if (!pollLoop[o]) Add(w, decoded[o]);
+    for (const Step& step : rowSteps)
+      if (!pollLoop[step.Offset]) Add(w, decoded[step.Offset], step.Clock);
     rows.push_back(w);
-    rowOffsets.clear();
+    rowSteps.clear();
+  }
+
+  // The clocks of the instruction at offset on each model, with what the one before it
+  // left to pay: a taken branch's extra clocks and the "+m" of a transfer land here.
+  Clocks Charge(uint32_t offset, const Decoded& d, bool noIteration) {
+    const Form& f = d.Clock;
+    if (!f.Known) ++unknown[f.Opcode];
+    const bool iteration = previous == &f && previousOffset == offset && f.Repeated;
+    const bool straight = previous && offset == previousOffset + previous->Size;
+    Clocks c{};
+    for (size_t k = 0; k < kClockModelCount; ++k) {
+      const ClockModel& model = kClockModels[k];
+      Processor& cpu = cpus[k];
+      const int cycle = model.BusCycleClocks();
+      uint64_t clocks = 0;
+      if (previous && !iteration && !straight) {
+        // The queue starts over at the target; the counts add the target's components.
+        cpu.queued = 0;
+        if (previous->Conditional) clocks += previous->TakenClocks - previous->Clocks + f.Components;
+        else if (previous->Transfer) clocks += f.Components;
+      }
+      int dataCycles = 0;
+      const int execute = ExecuteClocks(f, model, iteration, dataCycles, noIteration);
+      if (!iteration) {
+        if (cpu.queued < f.Size) {
+          const int fetches = (f.Size - cpu.queued + model.BusBytes - 1) / model.BusBytes;
+          clocks += uint64_t(fetches) * cycle;
+          cpu.queued += fetches * model.BusBytes;
+        }
+        cpu.queued -= f.Size;
+      }
+      // The bus fetches ahead while the instruction leaves it free of data cycles.
+      const int idle = execute - dataCycles * cycle;
+      if (idle > 0) cpu.queued = std::min(model.QueueBytes, cpu.queued + idle / cycle * model.BusBytes);
+      clocks += uint64_t(std::max(execute, 0));
+      c[k] = clocks;
+      totalClocks[k] += clocks;
+    }
+    previous = &f;
+    previousOffset = offset;
+    return c;
   }
 
   void Returned() {
@@ -161,10 +522,12 @@ struct InstructionProfile::State {
       const Frame f = stack.back();
       stack.pop_back();
       functions[f.Function].PerCall.push_back(total - f.Start);
+      for (size_t k = 0; k < kClockModelCount; ++k)
+        functions[f.Function].PerCallClocks[k].push_back(totalClocks[k] - f.StartClocks[k]);
       if (f.Function == pass) {
         inPass = false;
         rowOpen = false;
-        rowOffsets.clear();
+        rowSteps.clear();
         loopOpen = true;
         loopWork = {};
       }
@@ -175,7 +538,7 @@ struct InstructionProfile::State {
     uint16_t sp = Reg16(UC_X86_REG_SP);
     // A jump back to a function's first instruction from inside it is a loop, not a call.
     if (!stack.empty() && stack.back().Function == function && stack.back().Sp == sp) return;
-    stack.push_back({function, sp, total});
+    stack.push_back({function, sp, total, totalClocks});
     ++functions[function].Calls;
     if (function == pass) {
       if (loopOpen) frameLoop.push_back(loopWork);
@@ -209,7 +572,7 @@ struct InstructionProfile::State {
       // The blue byte: the DAC takes the row's colour now.
       if (rowOpen) CloseRow();
       rowOpen = true;
-      rowOffsets.clear();
+      rowSteps.clear();
       betweenOpen = true;
       betweenWork = {};
     }
@@ -223,12 +586,26 @@ struct InstructionProfile::State {
     }
     if (int32_t e = entryAt[offset]; e >= 0) Entered(e);
     const Decoded& d = Decode(offset, size);
+    bool noIteration = false;
+    if (d.Clock.Repeated) {
+      // The processor tests the count before each iteration; the emulator comes back to
+      // the instruction once more to find it zero, which is no work of its own.
+      uint32_t count = 0;
+      uc_reg_read(uc, d.Clock.Address32 ? UC_X86_REG_ECX : UC_X86_REG_CX, &count);
+      if (!d.Clock.Address32) count &= 0xFFFF;
+      const bool again = previous == &d.Clock && previousOffset == offset;
+      if (count == 0 && again) return;
+      noIteration = count == 0;
+    }
+    const Clocks c = Charge(offset, d, noIteration);
     ++total;
     int32_t f = functionAt[offset];
-    ++functions[f >= 0 ? f : outside].Self;
-    if (loopOpen) Add(loopWork, d);
-    if (betweenOpen) Add(betweenWork, d);
-    if (rowOpen) rowOffsets.push_back(offset);
+    FunctionCounts& counts = functions[f >= 0 ? f : outside];
+    ++counts.Self;
+    for (size_t k = 0; k < kClockModelCount; ++k) counts.SelfClocks[k] += c[k];
+    if (loopOpen) Add(loopWork, d, c);
+    if (betweenOpen) Add(betweenWork, d, c);
+    if (rowOpen) rowSteps.push_back({offset, c});
     if (lastStatusRead >= 0) {
       sinceStatusRead.push_back(offset);
       if (sinceStatusRead.size() > kLongestPollLoop) {
@@ -277,7 +654,7 @@ bool InstructionProfile::Attach(Machine& machine, std::string& error) {
     const Symbol& sym = code[i];
     if (s.entryAt[sym.Value] >= 0) continue;  // an alias of a function already named
     int index = int(s.functions.size());
-    s.functions.push_back({Demangle(sym.Name), uint16_t(sym.Value), 0, 0, {}});
+    s.functions.push_back({Demangle(sym.Name), uint16_t(sym.Value), 0, 0, {}, {}, {}});
     s.entryAt[sym.Value] = index;
     if (sym.Name == kRasterPass) s.pass = index;
     // Code without a size (assembly) reaches to the next function.
@@ -290,7 +667,7 @@ bool InstructionProfile::Attach(Machine& machine, std::string& error) {
     return false;
   }
   s.outside = int(s.functions.size());
-  s.functions.push_back({"(code outside any function)", 0, 0, 0, {}});
+  s.functions.push_back({"(code outside any function)", 0, 0, 0, {}, {}, {}});
 
   if (uc_hook_add(s.uc, &s.hook, UC_HOOK_CODE, reinterpret_cast<void*>(&State::Hook), &s,
                   s.base, s.base + 0xFFFF) != UC_ERR_OK) {
@@ -308,6 +685,8 @@ bool InstructionProfile::Attach(Machine& machine, std::string& error) {
 }
 
 uint64_t InstructionProfile::Instructions() const { return s_->total; }
+const Clocks& InstructionProfile::TotalClocks() const { return s_->totalClocks; }
+const std::map<uint32_t, uint64_t>& InstructionProfile::UnknownForms() const { return s_->unknown; }
 
 const std::vector<InstructionProfile::FunctionCounts>& InstructionProfile::Functions() const {
   return s_->functions;
@@ -358,10 +737,21 @@ std::string SpanLines(const char* title, const std::vector<WorkSpan>& spans,
            U(ports.Median), U(ports.Max));
   if (instructions)
     t += Row("  code bytes per instruction %.2f\n", double(bytes) / double(instructions));
+  for (size_t k = 0; k < kClockModelCount; ++k) {
+    const ClockModel& cpu = kClockModels[k];
+    Spread c = SpreadOfSpans(spans, [k](const WorkSpan& w) { return w.Clock[k]; });
+    t += Row("  clocks %-8s min %8llu  median %8llu  max %8llu  (max %.1f us)\n", cpu.Name,
+             U(c.Min), U(c.Median), U(c.Max), cpu.Micros(c.Max));
+    if (budgetMicros > 0 && c.Samples) {
+      const double worst = cpu.Micros(c.Max);
+      t += Row("    worst case %.1f us of %.1f us (%s): margin %.1f us, %.0f%% used\n", worst,
+               budgetMicros, budgetName, budgetMicros - worst, 100.0 * worst / budgetMicros);
+    }
+  }
   if (budgetMicros > 0 && in.Samples) {
     double worst = MaxMicros(spans, model);
-    t += Row("  worst case %.1f us of %.1f us (%s): margin %.1f us, %.0f%% used\n", worst,
-             budgetMicros, budgetName, budgetMicros - worst, 100.0 * worst / budgetMicros);
+    t += Row("  flat model: worst case %.1f us of %.1f us (%s): margin %.1f us, %.0f%% used\n",
+             worst, budgetMicros, budgetName, budgetMicros - worst, 100.0 * worst / budgetMicros);
   }
   return t;
 }
@@ -372,26 +762,44 @@ std::string InstructionProfile::Table(const TimingModel& model) const {
   const State& s = *s_;
   std::string t = Row("instruction profile: %llu instructions, %zu frames\n", U(s.total),
                       s.frameInstructions.size());
-  t += Row("timing model: %.0f MHz, %.1f cycles per instruction, %.2f us per port access\n\n",
+  for (const ClockModel& cpu : kClockModels)
+    t += Row("clock model %s: %.0f MHz, %d-bit bus, %d wait state(s), %.2f us per port access\n",
+             cpu.Name, cpu.ClockHz / 1e6, cpu.BusBytes * 8, cpu.WaitStates, cpu.PortAccessMicros);
+  t += Row("flat model: %.0f MHz, %.1f cycles per instruction, %.2f us per port access\n",
            model.ClockHz / 1e6, model.CyclesPerInstruction, model.PortAccessMicros);
+  if (s.unknown.empty()) {
+    t += "instruction forms without a clock count: none\n\n";
+  } else {
+    t += "instruction forms without a clock count (charged their fetch only):";
+    for (const auto& [opcode, count] : s.unknown)
+      t += Row(" %0*X x%llu", opcode > 0xFF ? 4 : 2, unsigned(opcode), U(count));
+    t += "\n\n";
+  }
 
   std::vector<const FunctionCounts*> order;
   for (const FunctionCounts& f : s.functions)
     if (f.Self || f.Calls) order.push_back(&f);
   std::stable_sort(order.begin(), order.end(),
                    [](const FunctionCounts* a, const FunctionCounts* b) { return a->Self > b->Self; });
-  t += Row("%-34s %8s %12s %10s %10s %10s\n", "function", "calls", "self instr", "min/call",
-           "median", "max/call");
+  const ClockModel& sx = kClockModels[0];
+  const ClockModel& dx = kClockModels[1];
+  t += Row("%-34s %8s %12s %10s %10s %10s %12s %9s %9s %9s\n", "function", "calls",
+           "self instr", "min/call", "median", "max/call", "self clk SX", "max clk SX",
+           "max us SX", "max us DX");
   for (const FunctionCounts* f : order) {
     Spread c = SpreadOf(f->PerCall);
-    if (c.Samples)
-      t += Row("%-34s %8llu %12llu %10llu %10llu %10llu\n", f->Name.c_str(), U(f->Calls),
-               U(f->Self), U(c.Min), U(c.Median), U(c.Max));
-    else
-      t += Row("%-34s %8llu %12llu %10s %10s %10s\n", f->Name.c_str(), U(f->Calls), U(f->Self),
-               "-", "-", "-");
+    if (c.Samples) {
+      const uint64_t sxMax = SpreadOf(f->PerCallClocks[0]).Max;
+      const uint64_t dxMax = SpreadOf(f->PerCallClocks[1]).Max;
+      t += Row("%-34s %8llu %12llu %10llu %10llu %10llu %12llu %10llu %9.1f %9.1f\n",
+               f->Name.c_str(), U(f->Calls), U(f->Self), U(c.Min), U(c.Median), U(c.Max),
+               U(f->SelfClocks[0]), U(sxMax), sx.Micros(sxMax), dx.Micros(dxMax));
+    } else {
+      t += Row("%-34s %8llu %12llu %10s %10s %10s %12llu %10s %9s %9s\n", f->Name.c_str(),
+               U(f->Calls), U(f->Self), "-", "-", "-", U(f->SelfClocks[0]), "-", "-", "-");
+    }
   }
-  t += "(per call: instructions from entry to return, callees included; '-': never returned)\n\n";
+  t += "(per call: from entry to return, callees included; '-': never returned; clk: clocks)\n\n";
 
   Spread frames = SpreadOf(s.frameInstructions);
   t += Row("frames (vertical retrace start to the next): %zu samples\n", frames.Samples);

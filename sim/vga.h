@@ -174,6 +174,20 @@ class Vga {
   BeamPos base_;
   SimTime lastTime_ = 0;
 
+  // The last frame count PositionAt divided out: FrameDots it was for, the quotient, and
+  // the dot total where that frame starts.
+  struct FramesCache {
+    uint64_t FrameDots = 0, Frames = 0, Start = 0;
+  };
+  mutable FramesCache framesCache_;
+  // The last position PositionAt worked out, until the timing changes.
+  struct PositionCache {
+    bool Valid = false;
+    SimTime Time = 0;
+    BeamPos Pos;
+  };
+  mutable PositionCache positionCache_;
+
   // Event cursor: the next line whose retrace start / display end is still to happen.
   uint64_t evFrame_ = 0;
   int evLine_ = 0;
@@ -190,6 +204,7 @@ class Vga {
   Image frame_;
   bool rendering_ = true;
   std::vector<uint8_t> rowDrawn_;  // per image row: drawn in this frame
+  bool frameBlack_ = false;        // the image holds only black (no row drawn since clearing)
   bool coloursDirty_ = true;  // the colour-to-DAC-entry map must be rebuilt
   // Which DAC entry each of the 16 colours and the border show, and per DAC entry the
   // colours showing it (bits 0-15, the border bit 16); a DAC write marks those changed.

@@ -36,6 +36,7 @@ void Vga::BeginFrameImage() {
     frame_.Width = width;
     frame_.Height = FrameHeight;
     frame_.Rgb.assign(static_cast<size_t>(width) * FrameHeight * 3, 0);
+    frameBlack_ = true;
   }
   rowDrawn_.assign(FrameHeight, 0);
 }
@@ -46,9 +47,16 @@ void Vga::StartRetrace() {
   latchedStart_ = StartAddress();
   // Lines past the vertical display end (or not reached this frame) are black.
   const size_t rowBytes = static_cast<size_t>(frame_.Width) * 3;
+  bool drawn = false;
   for (int y = 0; y < frame_.Height; ++y) {
-    if (!rowDrawn_[y]) std::memset(&frame_.Rgb[y * rowBytes], 0, rowBytes);
+    if (rowDrawn_[y]) {
+      drawn = true;
+    } else if (!frameBlack_) {
+      std::memset(&frame_.Rgb[y * rowBytes], 0, rowBytes);
+    }
   }
+  // A frame without a drawn line is all black; the next such frame need not clear it again.
+  frameBlack_ = !drawn;
   if (sink_) sink_(framesStarted_, frame_);
   BeginFrameImage();
 }
@@ -124,6 +132,46 @@ void Vga::RenderLine(int line) {
       // Runs of equal cells (blanks above all) repeat the words of the cell before.
       uint32_t lastKey = 0xFFFFFFFF;
       uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+      const uint32_t first = rowAddress_ & 0x3FFF;
+      if (direct && (dpc == 8 || dpc == 9) && first + cells <= 0x4000 &&
+          (cursor < first || cursor >= first + cells)) {
+        // The common line: unpanned cells, no cursor, no wrap of the 16 K window.
+        const uint8_t* cell = mem + first * 2;
+        const auto words = [&]<bool kNinth>(uint8_t glyph, uint8_t a) {
+          const uint8_t bits = maps[(a >> 3) & 1][glyph * 32];
+          const uint64_t* m = Masks.Words[bits];
+          const uint64_t* f = runs[cellFg_[a]].data();
+          const uint64_t* b = runs[cellBg_[a]].data();
+          w0 = b[0] ^ ((f[0] ^ b[0]) & m[0]);
+          w1 = b[1] ^ ((f[1] ^ b[1]) & m[1]);
+          w2 = b[2] ^ ((f[2] ^ b[2]) & m[2]);
+          if (kNinth) w3 = (ninthRepeats_[glyph] & bits) ? f[0] : b[0];
+        };
+        const auto drawCells = [&]<bool kNinth>() {
+          for (int c = 0; c + 1 < cells; ++c, cell += 2, out += kNinth ? 27 : 24) {
+            const uint32_t key = cell[0] | cell[1] << 8;
+            if (key != lastKey) {
+              lastKey = key;
+              words.template operator()<kNinth>(cell[0], cell[1]);
+            }
+            Store64(out, w0);
+            Store64(out + 8, w1);
+            Store64(out + 16, w2);
+            if (kNinth) Store64(out + 24, w3);
+          }
+          // The last cell: its ninth column must not be written past the row's end.
+          if (cells > 0) {
+            if (uint32_t(cell[0] | cell[1] << 8) != lastKey)
+              words.template operator()<kNinth>(cell[0], cell[1]);
+            Store64(out, w0);
+            Store64(out + 8, w1);
+            Store64(out + 16, w2);
+            if (kNinth) std::memcpy(out + 24, &w3, 3);
+          }
+        };
+        if (dpc == 9) drawCells.template operator()<true>();
+        else drawCells.template operator()<false>();
+      } else
       for (int c = 0; c < cells; ++c) {
         const uint32_t addr = (rowAddress_ + c) & 0x3FFF;  // 16 K cells in the window
         const uint8_t glyph = mem[addr * 2];

@@ -50,16 +50,32 @@ void Vga::ChangeTiming(const std::function<void()>& change) {
   line = std::min<uint64_t>(line, geo_.TotalLines - 1);
   x = std::min<uint64_t>(x, geo_.LineDots - 1);
   base_.Dot = line * geo_.LineDots + x;
+  positionCache_.Valid = false;
 }
 
 Vga::BeamPos Vga::PositionAt(SimTime t) const {
+  // A port access asks for the same moment several times over.
+  if (positionCache_.Valid && positionCache_.Time == t) return positionCache_.Pos;
   const uint64_t elapsed = t > baseTime_ ? t - baseTime_ : 0;
   // floor(elapsed * clock / 1e9) split at whole seconds, so no product needs more than
   // 64 bits and the division is by a constant.
   const uint64_t seconds = elapsed / NsPerSecond, ns = elapsed % NsPerSecond;
   const uint64_t dots = seconds * geo_.ClockHz + ns * geo_.ClockHz / NsPerSecond;
   const uint64_t total = base_.Dot + dots;
-  return {base_.Frame + total / geo_.FrameDots, total % geo_.FrameDots};
+  // Successive calls mostly fall in the frame of the call before, or the next one: the
+  // quotient is carried over instead of divided out again.
+  uint64_t frames;
+  const uint64_t frameDots = geo_.FrameDots;
+  if (frameDots == framesCache_.FrameDots && total >= framesCache_.Start &&
+      total - framesCache_.Start < 2 * frameDots) {
+    frames = framesCache_.Frames + (total - framesCache_.Start >= frameDots ? 1 : 0);
+  } else {
+    frames = total / frameDots;
+  }
+  framesCache_ = {frameDots, frames, frames * frameDots};
+  const BeamPos p{base_.Frame + frames, total - framesCache_.Start};
+  positionCache_ = {true, t, p};
+  return p;
 }
 
 SimTime Vga::TimeOf(BeamPos p) const {
@@ -73,9 +89,14 @@ SimTime Vga::TimeOf(BeamPos p) const {
 }
 
 uint8_t Vga::StatusAt(uint64_t dotInFrame) const {
-  const int line = static_cast<int>(dotInFrame / geo_.LineDots);
-  const uint64_t x = dotInFrame % geo_.LineDots;
-  const int sinceRetrace = (line - geo_.RetraceStart + geo_.TotalLines) % geo_.TotalLines;
+  // A frame's dots fit in 32 bits, and a 32-bit division is the faster one.
+  const uint32_t dot = static_cast<uint32_t>(dotInFrame);
+  const uint32_t lineDots = static_cast<uint32_t>(geo_.LineDots);
+  const int line = static_cast<int>(dot / lineDots);
+  const uint64_t x = dot - static_cast<uint32_t>(line) * lineDots;
+  // Lines since the retrace start line, modulo the frame (line is below TotalLines).
+  int sinceRetrace = line - geo_.RetraceStart + geo_.TotalLines;
+  if (sinceRetrace >= geo_.TotalLines) sinceRetrace -= geo_.TotalLines;
   const bool retrace = geo_.RetraceStart < geo_.TotalLines && sinceRetrace < geo_.RetraceLines;
   const bool notDrawing = line >= geo_.DisplayLines || x >= geo_.DisplayDots;
   return static_cast<uint8_t>((retrace ? 0x08 : 0) | (notDrawing ? 0x01 : 0));
@@ -87,7 +108,7 @@ SimTime Vga::NextStatusChange(SimTime now) const {
   BeamPos p = start;
   // Status can only change at a line start or at a line's display end; walk those.
   for (int i = 0; i < 2 * geo_.TotalLines + 4; ++i) {
-    const uint64_t x = p.Dot % geo_.LineDots;
+    const uint64_t x = static_cast<uint32_t>(p.Dot) % static_cast<uint32_t>(geo_.LineDots);
     const uint64_t lineStart = p.Dot - x;
     p.Dot = x < geo_.DisplayDots ? lineStart + geo_.DisplayDots : lineStart + geo_.LineDots;
     if (p.Dot >= geo_.FrameDots) {

@@ -4,14 +4,12 @@
 // one raster row, its polling aside, well inside one scan line. Each test prints its
 // margin.
 //
-// The timing model (sim/profile.h): 8 cycles per instruction for the whole mix plus 1 us
-// of ISA bus time per port access. Why 8: the 386 clock counts of this code's common
-// instructions in real mode are 2 to 7 (MOV 2/4, ALU with memory 6/7, PUSH 2, POP 4,
-// taken jumps 7+, CALL 7+, RET 10+), and on the SX every fetch and data access goes over a
-// 16-bit bus, typically with one wait state (3 clocks a bus cycle). The -m16 code carries
-// operand-size prefixes and 32-bit stack slots, so an instruction is about 3-4 bytes
-// (the profile prints the measured figure), which alone is 2 bus cycles, about 6 clocks,
-// of prefetch; 8 leaves room for the data cycles on top.
+// The budgets hold in the clock model (sim/profile.h): each instruction at the 386's
+// real-mode clock count for its form, prefixes, every data bus cycle with one wait state,
+// dwords in two cycles over the SX's 16-bit bus, code fetched through the prefetch queue
+// at the bus's pace, and 1 us of ISA bus time per port access. The same work on a
+// 386DX-33 and in the old flat model (8 clocks an instruction on the SX) is printed beside
+// it for comparison.
 #include "pcsim_fixture.h"
 #include "profile.h"
 
@@ -20,6 +18,8 @@
 
 namespace {
 
+using pcsim::ClockModel;
+using pcsim::kClockModels;
 using pcsim::kScanLineMicros;
 using pcsim::TimingModel;
 using pcsim::WorkSpan;
@@ -44,11 +44,19 @@ struct Worst {
   WorkSpan Span;
 };
 
-Worst WorstOf(const std::vector<WorkSpan>& spans, const TimingModel& model) {
+// The span that takes longest on clock model k.
+Worst WorstOf(const std::vector<WorkSpan>& spans, size_t k) {
   Worst w;
   for (const WorkSpan& s : spans)
-    if (model.Micros(s) >= w.Micros) w = {model.Micros(s), s};
+    if (kClockModels[k].Micros(s.Clock[k]) >= w.Micros) w = {kClockModels[k].Micros(s.Clock[k]), s};
   return w;
+}
+
+double FlatWorstMicros(const std::vector<WorkSpan>& spans) {
+  const TimingModel flat;
+  double worst = 0;
+  for (const WorkSpan& s : spans) worst = std::max(worst, flat.Micros(s));
+  return worst;
 }
 
 double BytesPerInstruction(const std::vector<WorkSpan>& spans) {
@@ -77,6 +85,10 @@ class FrameBudgetTest : public ProgramTest {
     Keys(kSession);
     ASSERT_EQ(RunFrames(kSessionFrames), pcsim::StopReason::Exited) << M().StopDescription();
     ASSERT_EQ(M().ExitCode(), 0);
+    // Every instruction the program ran has a clock count: the budgets leave nothing out.
+    for (const auto& [opcode, count] : profile_.UnknownForms())
+      ADD_FAILURE() << "opcode " << std::hex << opcode << " ran " << std::dec << count
+                    << " times without a clock count";
     // The budgets cover scrolling frames too: the window went to the end and back (a loop
     // at half the frame rate gets only halfway).
     EXPECT_EQ(*std::max_element(topRows_.begin(), topRows_.end()), 146);
@@ -85,20 +97,24 @@ class FrameBudgetTest : public ProgramTest {
 
   void ExpectWithin(const char* what, const std::vector<WorkSpan>& spans, double windowMicros) {
     ASSERT_FALSE(spans.empty()) << what << ": nothing measured";
-    const TimingModel model;
-    Worst worst = WorstOf(spans, model);
-    double allowed = windowMicros * kShareAllowed;
+    const double allowed = windowMicros * kShareAllowed;
+    const Worst sx = WorstOf(spans, 0), dx = WorstOf(spans, 1);
+    const double flat = FlatWorstMicros(spans);
     std::printf(
-        "%s: worst %llu instructions + %llu port accesses = %.1f us on a 16 MHz 386SX "
-        "(%.2f code bytes an instruction); allowed %.1f us of %.1f us; margin %.1f us\n",
-        what, static_cast<unsigned long long>(worst.Span.Instructions),
-        static_cast<unsigned long long>(worst.Span.PortAccesses), worst.Micros,
-        BytesPerInstruction(spans), allowed, windowMicros, allowed - worst.Micros);
+        "%s: worst %llu instructions + %llu port accesses = %llu clocks, %.1f us on a %s "
+        "(%.0f%% of %.1f us); %.1f us on a %s (%.0f%%); flat model %.1f us (%.0f%%); "
+        "%.2f code bytes an instruction; allowed %.1f us; margin %.1f us\n",
+        what, static_cast<unsigned long long>(sx.Span.Instructions),
+        static_cast<unsigned long long>(sx.Span.PortAccesses),
+        static_cast<unsigned long long>(sx.Span.Clock[0]), sx.Micros, kClockModels[0].Name,
+        100 * sx.Micros / windowMicros, windowMicros, dx.Micros, kClockModels[1].Name,
+        100 * dx.Micros / windowMicros, flat, 100 * flat / windowMicros,
+        BytesPerInstruction(spans), allowed, allowed - sx.Micros);
     std::string key = std::string(what) + " margin us";
     std::replace(key.begin(), key.end(), ' ', '_');  // an XML attribute name
-    RecordProperty(key, std::to_string(allowed - worst.Micros));
-    EXPECT_LE(worst.Micros, allowed) << what << " breaks its budget by "
-                                     << worst.Micros - allowed << " us";
+    RecordProperty(key, std::to_string(allowed - sx.Micros));
+    EXPECT_LE(sx.Micros, allowed) << what << " breaks its budget on a " << kClockModels[0].Name
+                                  << " by " << sx.Micros - allowed << " us";
   }
 
   pcsim::InstructionProfile profile_;

@@ -1,5 +1,5 @@
-; A frame loop small enough to count by hand, for the instruction profile: three frames
-; of Work (32 instructions a call) and a raster pass of four rows. Assembled as ELF so
+; A frame loop small enough to count by hand, for the instruction profile: a string fill,
+; then three frames of Work (32 instructions a call) and a raster pass of four rows. Assembled as ELF so
 ; that the profile finds its functions by symbol; the flat image is objcopy's.
         cpu     386
         bits    16
@@ -7,6 +7,7 @@
 
         global  start
 start:
+        call    Fill
         mov     cx, 3
 .frame:
         call    Work
@@ -14,6 +15,15 @@ start:
         loop    .frame
         mov     ax, 0x4C00
         int     0x21
+
+; Five words stored by one repeated instruction: 2 + 5 + 1 = 8 instructions.
+        global  Fill:function (Fill.end - Fill)
+Fill:
+        mov     cx, 5
+        mov     di, 0x8000
+        rep stosw
+        ret
+.end:
 
 ; 1 + 10 * 3 + 1 = 32 instructions.
         global  Work:function (Work.end - Work)
