@@ -8,7 +8,8 @@
 // person to look at; the font sheet shows every glyph alone on the left and
 // all of them side by side on the right, where box lines must join.
 //
-// Every source is checked before anything is written; a refusal is one line
+// Every source is checked and every output made before any is written, and the
+// outputs appear together or not at all; a refusal is one line
 // "FILE:LINE:COLUMN: problem" on stderr and exit code 1.
 #include <cstdio>
 #include <cstdlib>
@@ -112,26 +113,23 @@ int main(int argc, char** argv) {
                                  options["--credits"]};
   if (!ReadContentSources(paths, images, error)) return Refuse(error);
 
-  if (options.count("--out") &&
-      !WriteFileAtomically(options["--out"], ContentSourceText(images), error)) {
+  // Every output is made and staged first; they appear only together.
+  OutputSet output;
+  if (options.count("--out") && !output.Stage(options["--out"], ContentSourceText(images), error)) {
     return Refuse(error);
   }
-  if (options.count("--render-panel") &&
-      !RenderCellsToPng(images.Panel.data(), kPanelRows, images.Font, scale,
-                        options["--render-panel"], error)) {
+  const auto Render = [&](const char* option, const uint8_t* cells, int rows) {
+    if (!options.count(option)) return true;
+    std::string png;
+    return RenderCellsToPng(cells, rows, images.Font, scale, options[option], png, error) &&
+           output.Stage(options[option], png, error);
+  };
+  const std::vector<uint8_t> sheet = FontSheetCells();
+  if (!Render("--render-panel", images.Panel.data(), kPanelRows) ||
+      !Render("--render-body", images.Body.data(), kBodyRows) ||
+      !Render("--render-font", sheet.data(), static_cast<int>(sheet.size() / kRowBytes)) ||
+      !output.Commit(error)) {
     return Refuse(error);
-  }
-  if (options.count("--render-body") &&
-      !RenderCellsToPng(images.Body.data(), kBodyRows, images.Font, scale, options["--render-body"],
-                        error)) {
-    return Refuse(error);
-  }
-  if (options.count("--render-font")) {
-    const std::vector<uint8_t> sheet = FontSheetCells();
-    if (!RenderCellsToPng(sheet.data(), static_cast<int>(sheet.size() / kRowBytes), images.Font,
-                          scale, options["--render-font"], error)) {
-      return Refuse(error);
-    }
   }
   return 0;
 }
