@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cell_renderer.h"
+#include "content_compiler.h"
 #include "content_sources.h"
 #include "content_writer.h"
 #include "source_text.h"
@@ -28,8 +29,10 @@ constexpr const char* kUsage =
     "usage: content_compiler --font F --panel P --info I --credits C [--out OUT.cpp] "
     "[--render-panel PANEL.png] [--render-body BODY.png] [--render-font FONT.png] [--scale N]";
 
+std::FILE* Errors = stderr;  // where refusals go
+
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "content_compiler: %s\n%s\n", problem.c_str(), kUsage);
+  std::fprintf(Errors, "content_compiler: %s\n%s\n", problem.c_str(), kUsage);
   return 2;
 }
 
@@ -70,13 +73,14 @@ std::vector<uint8_t> FontSheetCells() {
 }
 
 int Refuse(const std::string& error) {
-  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fprintf(Errors, "%s\n", error.c_str());
   return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunContentCompiler(int argc, char** argv, std::FILE* errors) {
+  Errors = errors;
   std::map<std::string, std::string> options;
   static const char* const kKnown[] = {"--font",        "--panel",       "--info",
                                        "--credits",     "--out",         "--render-panel",
@@ -133,3 +137,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+#ifndef CONTENT_COMPILER_NO_MAIN
+int main(int argc, char** argv) { return RunContentCompiler(argc, argv, stderr); }
+#endif
