@@ -8,7 +8,9 @@
 // - exit 0: nothing on the error stream, exactly the two outputs asked for, the C++ source
 //   byte for byte what the same sources give when read again (a second, independent
 //   parse), and data the DOS build can take: arrays of the declared sizes, three credit
-//   lines of 1 to 80 codes, none a code the console acts on;
+//   lines of 1 to 80 codes, none a code the console acts on; a mangled info text or
+//   credit file must be found again cell for cell in the data, read here line by line
+//   on its own (tag, text, blanks to column 80; the quoted texts in order);
 // - any other exit code is a failure.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include "content_compiler.h"
+#include "cp437/cp437.h"
+#include "source_text.h"
 #include "content_sources.h"
 #include "content_writer.h"
 
@@ -74,6 +78,61 @@ bool IsRefusalLine(const std::string& text, const std::string& path) {
   return text.compare(at, 1, " ") == 0 && text.size() > at + 2;
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Code page 437 codes of UTF-8 text; false if some character has none.
+bool Codes(const std::string& text, std::vector<uint8_t>& codes) {
+  codes.clear();
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t c;
+    if (!DecodeUtf8(text, pos, c)) return false;
+    const int code = cp437::FromUnicode(c);
+    if (code < 0) return false;
+    codes.push_back(static_cast<uint8_t>(code));
+  }
+  return true;
+}
+
+void CheckInfoText(const std::string& source, const BodyCells& body) {
+  const std::vector<std::string> lines = SplitLines(source);
+  if (lines.size() != kBodyRows) Broken("accepted an info text of rows", std::to_string(lines.size()));
+  for (int row = 0; row < kBodyRows; ++row) {
+    const std::string& line = lines[row];
+    std::vector<uint8_t> codes;
+    if (line.size() < 2 || line[1] != '|' || !Codes(line.substr(2), codes) || codes.size() > 80)
+      Broken("accepted info row " + std::to_string(row), line);
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const uint8_t glyph = column < int(codes.size()) ? codes[column] : ' ';
+      const uint8_t* cell = &body[(row * kScreenColumns + column) * kCellBytes];
+      if (cell[0] != glyph || cell[1] != uint8_t(line[0] - '0'))
+        Broken("info row " + std::to_string(row) + " column " + std::to_string(column) + " not as the source has it", line);
+    }
+  }
+}
+
+void CheckCreditLines(const std::string& source, const CreditTexts& credits) {
+  size_t found = 0;
+  for (const std::string& line : SplitLines(source)) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[0] == '#') continue;
+    const size_t last = line.find_last_not_of(" \t");
+    std::vector<uint8_t> codes;
+    if (found == credits.size() || line[first] != '"' || last <= first || line[last] != '"' ||
+        !Codes(line.substr(first + 1, last - first - 1), codes) || codes != credits[found])
+      Broken("credit line " + std::to_string(found) + " not as the source has it", line);
+    ++found;
+  }
+  if (found != credits.size()) Broken("accepted credit lines", std::to_string(found));
+}
+
 void CheckAccepted(int mangled) {
   const std::vector<std::string> files = FilesIn(gOut);
   if (files.size() != 2) Broken("accepted, but the outputs are not the two asked for", std::to_string(files.size()));
@@ -93,6 +152,8 @@ void CheckAccepted(int mangled) {
       if (c == 0x00 || c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D)
         Broken("credit line holds a console control", std::to_string(c));
   }
+  if (mangled == 2) CheckInfoText(ReadAll(SourcePath(2)), images.Body);
+  if (mangled == 3) CheckCreditLines(ReadAll(SourcePath(3)), images.Credits);
   const std::string png = ReadAll(gOut + "/panel.png");
   if (png.size() < 8 || png.compare(1, 3, "PNG") != 0) Broken("the panel picture is no PNG", "");
 }
