@@ -100,7 +100,7 @@ class TrafficSource {
         if (runExtended_) bytes.push_back(0xE0);
         bytes.push_back(runKey_);
       }
-      if (!Chance(15)) return bytes;  // mostly the run alone
+      if (runQuiet_ || !Chance(15)) return bytes;  // mostly the run alone
     }
     const int pick = Below(100);
     if (pick < 30) {
@@ -128,7 +128,8 @@ class TrafficSource {
     } else if (pick < 75 && runLeft_ == 0) {
       runKey_ = Chance(50) ? DownKey : UpKey;
       runExtended_ = Chance(50);
-      runLeft_ = 1 + Below(Chance(30) ? 200 : 40);
+      runQuiet_ = Chance(40);
+      runLeft_ = 1 + Below(Chance(40) ? 220 : 40);
       if (runExtended_) bytes.push_back(0xE0);
       bytes.push_back(runKey_);
     } else if (pick < 80) {
@@ -138,7 +139,7 @@ class TrafficSource {
     } else if (pick < 83) {
       bytes.push_back(Esc | Release);
     } else if (pick < 92) {
-      const int count = 1 + Below(16);  // a burst of anything
+      const int count = 1 + Below(24);  // a burst of anything
       for (int i = 0; i < count; ++i) bytes.push_back(uint8_t(Below(256)));
       if (!idleEsc_) {
         // a burst may hold Esc only while the viewer scrolls on through the frame
@@ -163,6 +164,7 @@ class TrafficSource {
   int runLeft_ = 0;
   uint8_t runKey_ = DownKey;
   bool runExtended_ = false;
+  bool runQuiet_ = false;  // the hand does nothing else meanwhile
 };
 
 struct RunRecord {
@@ -184,7 +186,8 @@ struct RunRecord {
 };
 
 struct Totals {
-  uint64_t Runs = 0, Bytes = 0, Frames = 0, EarlyEnds = 0, ScrollFrames = 0, AtLastRow = 0;
+  uint64_t Runs = 0, Bytes = 0, Frames = 0, EarlyEnds = 0, ScrollFrames = 0;
+  uint64_t AtLastRow = 0, AtFirstRow = 0;  // frames scrolling on against an end
 };
 
 class KeyTraffic : public ProgramTest {
@@ -228,7 +231,8 @@ class KeyTraffic : public ProgramTest {
       ++totals.Frames;
       ended = model.EndFrame();
       if (model.Scrolling()) ++totals.ScrollFrames;
-      if (model.Top() == LastTopRow) ++totals.AtLastRow;
+      if (model.Scrolling() && model.Last() == DownKey && model.Top() == LastTopRow) ++totals.AtLastRow;
+      if (model.Scrolling() && model.Last() == UpKey && model.Top() == FirstTopRow) ++totals.AtFirstRow;
       const StopReason stop = RunFrames(1);
       if (ended) {
         ASSERT_EQ(stop, StopReason::Exited)
@@ -289,15 +293,19 @@ class KeyTraffic : public ProgramTest {
       if (HasFailure()) return;
     }
     std::printf("%llu runs, %llu frames, %llu bytes; %llu ended early by Esc; %llu frames "
-                "scrolling, %llu at the last row\n",
+                "scrolling, %llu of them Down at the last row, %llu Up at the first\n",
                 (unsigned long long)totals.Runs, (unsigned long long)totals.Frames,
                 (unsigned long long)totals.Bytes, (unsigned long long)totals.EarlyEnds,
-                (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow);
+                (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow,
+                (unsigned long long)totals.AtFirstRow);
     RecordProperty("Runs", std::to_string(totals.Runs));
     RecordProperty("Bytes", std::to_string(totals.Bytes));
-    // A stream that never scrolls to the end or never ends early checks too little.
+    // A stream that never scrolls, never presses on against either end or never ends
+    // early checks too little.
     EXPECT_GT(totals.ScrollFrames, totals.Frames / 5);
     EXPECT_GT(totals.AtLastRow, 0u);
+    EXPECT_GT(totals.AtFirstRow, 0u);
+    EXPECT_GT(totals.EarlyEnds, 0u);
   }
 };
 
@@ -318,9 +326,11 @@ TEST_F(KeyTraffic, SoakManySeeds) { RunSeeds(100000u, 2000, 400); }
 TEST_F(KeyTraffic, SoakHundredThousandFramesThenEsc) {
   Totals totals;
   RunSeed(7, 100000, false, totals);
-  std::printf("%llu frames, %llu bytes, %llu frames scrolling, %llu at the last row\n",
+  std::printf("%llu frames, %llu bytes, %llu frames scrolling, %llu Down at the last row, "
+              "%llu Up at the first\n",
               (unsigned long long)totals.Frames, (unsigned long long)totals.Bytes,
-              (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow);
+              (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow,
+              (unsigned long long)totals.AtFirstRow);
   EXPECT_EQ(totals.Runs, 1u);
   EXPECT_EQ(totals.EarlyEnds, 0u);
   EXPECT_GT(totals.ScrollFrames, 50000u);
