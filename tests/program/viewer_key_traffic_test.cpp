@@ -170,12 +170,16 @@ class TrafficSource {
 struct RunRecord {
   uint32_t Seed = 0;
   std::vector<std::pair<int, ByteList>> Sent;  // loop frame, bytes
+  // The seed and the bytes; of a long run only the last frames that sent any (the seed
+  // gives the rest again).
   std::string Describe() const {
+    constexpr size_t kShown = 400;
     std::ostringstream s;
     s << "seed " << Seed << "; bytes sent at the start of loop frame N:";
-    for (const auto& [frame, bytes] : Sent) {
-      s << "\n  " << frame << ":";
-      for (uint8_t b : bytes) {
+    if (Sent.size() > kShown) s << "\n  (" << Sent.size() - kShown << " earlier frames with bytes left out)";
+    for (size_t i = Sent.size() > kShown ? Sent.size() - kShown : 0; i < Sent.size(); ++i) {
+      s << "\n  " << Sent[i].first << ":";
+      for (uint8_t b : Sent[i].second) {
         char hex[8];
         std::snprintf(hex, sizeof hex, " %02X", b);
         s << hex;
