@@ -158,12 +158,20 @@ void CheckAccepted(int mangled) {
   if (png.size() < 8 || png.compare(1, 3, "PNG") != 0) Broken("the panel picture is no PNG", "");
 }
 
+void RemoveWork() {
+  for (const std::string& name : FilesIn(gOut)) unlink((gOut + "/" + name).c_str());
+  rmdir(gOut.c_str());
+  for (int s = 0; s < 4; ++s) unlink(SourcePath(s).c_str());
+  rmdir(gWork.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/content_fuzz_XXXXXX";
   if (!mkdtemp(pattern)) std::abort();
   gWork = pattern;
+  std::atexit(RemoveWork);
   gOut = gWork + "/out";
   if (mkdir(gOut.c_str(), 0755) != 0) std::abort();
   for (int s = 0; s < 4; ++s) {
