@@ -1,6 +1,8 @@
 # BreakKeyFilter: interrupt 9, in front of the keyboard handler found at start.
-# It keeps the press bytes of Ctrl+C, Ctrl+Break and Ctrl+Alt+Del and the
-# Pause key's first byte from that handler; every other byte goes on to it.
+# It keeps the press bytes of Ctrl+C, Ctrl+Break, Ctrl+Num Lock and Ctrl+Alt+Del
+# and the Pause key's 0xE1 bytes from that handler; every other byte goes on to it.
+# Pause sends E1 1D 45 E1 9D C5: behind its E1 bytes is Ctrl+Num Lock, the Pause of
+# older keyboards, so its 45 is kept back as Ctrl's.
 # Runs on any stack, during BIOS and DOS calls too, and on any processor.
 #include "runtime/io_ports.h"
 
@@ -30,6 +32,8 @@ BreakKeyFilter:
         cmpb $0x2E, %al             # C
         je Swallow
         cmpb $0x46, %al             # Scroll Lock, Break with Ctrl
+        je Swallow
+        cmpb $0x45, %al             # Num Lock, Pause with Ctrl
         je Swallow
         jmp Pass
 1:      cmpb $0x0C, %ah             # Ctrl and Alt

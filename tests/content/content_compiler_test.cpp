@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,17 +80,19 @@ class ContentCompilerTest : public ::testing::Test {
   fs::path SourcePath(Source s) const { return dir_ / kSourceNames[s]; }
   fs::path OutPath() const { return dir_ / "out" / "content_data.cpp"; }
 
-  // Writes the (edited) sources and runs the compiler on them.
-  CompilerRun Compile(const std::string& extra = "") {
+  // Writes the (edited) sources and runs the compiler on them; `given` names other
+  // files in place of some sources. Under a memory limit, so that a source read
+  // without bound ends the run instead of the machine.
+  CompilerRun Compile(const std::string& extra = "", std::map<Source, std::string> given = {}) {
     for (int s = 0; s < 4; ++s) WriteLines(SourcePath(Source(s)), sources_[s]);
+    for (int s = 0; s < 4; ++s)
+      if (!given.count(Source(s))) given[Source(s)] = SourcePath(Source(s)).string();
     fs::create_directories(OutPath().parent_path());
     const fs::path errors = dir_ / "errors.txt";
-    const std::string command = std::string(CONTENT_COMPILER) + " --font " +
-                                SourcePath(kFont).string() + " --panel " +
-                                SourcePath(kPanel).string() + " --info " +
-                                SourcePath(kInfo).string() + " --credits " +
-                                SourcePath(kCredits).string() + " --out " + OutPath().string() +
-                                extra + " 2>" + errors.string();
+    const std::string command = "ulimit -v 2000000; " + std::string(CONTENT_COMPILER) +
+                                " --font " + given[kFont] + " --panel " + given[kPanel] +
+                                " --info " + given[kInfo] + " --credits " + given[kCredits] +
+                                " --out " + OutPath().string() + extra + " 2>" + errors.string();
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(errors)};
   }
@@ -220,6 +223,26 @@ const RefusalCase kRefusals[] = {
     {"credit character outside code page 437", kCredits,
      [](Lines& l) { l.push_back("\"\u2603\""); l.erase(l.end() - 2); return static_cast<int>(l.size()); },
      2, "not in code page 437"},
+    // Credit lines go through the screen console, which acts on line ends; the other
+    // consoles of a DOS program also act on bell, backspace and tab; NUL is no glyph.
+    {"credit line holding a carriage return", kCredits,
+     [](Lines& l) { l.back() = "\"AB\u266ACD\""; return static_cast<int>(l.size()); }, 4,
+     "code 0x0D"},
+    {"credit line holding a line feed", kCredits,
+     [](Lines& l) { l.back() = "\"AB\u25D9CD\""; return static_cast<int>(l.size()); }, 4,
+     "code 0x0A"},
+    {"credit line holding a bell", kCredits,
+     [](Lines& l) { l.back() = "\"A\u2022\""; return static_cast<int>(l.size()); }, 3,
+     "code 0x07"},
+    {"credit line holding a backspace", kCredits,
+     [](Lines& l) { l.back() = "\"A\u25D8\""; return static_cast<int>(l.size()); }, 3,
+     "code 0x08"},
+    {"credit line holding a tab", kCredits,
+     [](Lines& l) { l.back() = "\"AB \u25CB\""; return static_cast<int>(l.size()); }, 5,
+     "code 0x09"},
+    {"credit line holding a NUL", kCredits,
+     [](Lines& l) { l.back() = std::string("\"AB\0CD\"", 7); return static_cast<int>(l.size()); }, 4,
+     "code 0x00"},
     {"credit line over 80 characters", kCredits,
      [](Lines& l) { l.back() = "\"" + std::string(81, '=') + "\""; return static_cast<int>(l.size()); },
      2, "1 to 80 characters, has 81"},
@@ -239,6 +262,54 @@ TEST_F(ContentCompilerTest, RefusesEachBadSourceWithOneLineAndLeavesNoOutput) {
     EXPECT_EQ(run.Errors.rfind(where + std::to_string(c.Column) + ": ", 0), 0u) << run.Errors;
     EXPECT_NE(run.Errors.find(c.Problem), std::string::npos) << run.Errors;
     ASSERT_FALSE(run.Errors.empty());
+    EXPECT_EQ(run.Errors.find('\n'), run.Errors.size() - 1) << "not one line: " << run.Errors;
+    EXPECT_TRUE(OutputFiles().empty()) << "output left behind";
+  }
+}
+
+// Sources that are no text file: each refused with one line naming the file and the
+// problem, and nothing written.
+TEST_F(ContentCompilerTest, RefusesASourceThatIsNoFileOrTooLargeWithOneLine) {
+  const fs::path folder = dir_ / "a_folder";
+  fs::create_directories(folder);
+  const fs::path large = dir_ / "large.txt";
+  std::ofstream(large, std::ios::binary) << std::string(3 << 20, '#') << '\n';
+  struct Case {
+    Source File;
+    std::string Path, Problem;
+  } const cases[] = {
+      {kInfo, folder.string(), "is a directory"},
+      {kCredits, folder.string(), "is a directory"},
+      {kFont, "/dev/zero", "larger than"},
+      {kPanel, large.string(), "larger than"},
+      {kFont, (dir_ / "missing.txt").string(), "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    fs::remove_all(OutPath().parent_path());
+    const CompilerRun run = Compile("", {{c.File, c.Path}});
+    EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+    EXPECT_EQ(run.Errors.rfind(c.Path + ":1:1: ", 0), 0u) << run.Errors;
+    EXPECT_NE(run.Errors.find(c.Problem), std::string::npos) << run.Errors;
+    ASSERT_FALSE(run.Errors.empty());
+    EXPECT_EQ(run.Errors.find('\n'), run.Errors.size() - 1) << "not one line: " << run.Errors;
+    EXPECT_TRUE(OutputFiles().empty()) << "output left behind";
+  }
+}
+
+// An output that cannot be written: the run fails with one line naming it, and none of
+// the other outputs asked for is left, whatever the order they are named in.
+TEST_F(ContentCompilerTest, AnOutputThatCannotBeWrittenLeavesNoOtherOutput) {
+  const fs::path out = dir_ / "out";
+  const std::string bad = (dir_ / "no_such_folder" / "x.png").string();
+  for (const std::string& extra :
+       {" --render-body " + bad, " --render-panel " + (out / "p.png").string() + " --render-font " + bad,
+        " --render-font " + bad + " --render-body " + (out / "b.png").string()}) {
+    SCOPED_TRACE(extra);
+    fs::remove_all(out);
+    const CompilerRun run = Compile(extra);
+    EXPECT_EQ(run.ExitCode, 1) << run.Errors;
+    EXPECT_EQ(run.Errors.rfind(bad + ": ", 0), 0u) << run.Errors;
     EXPECT_EQ(run.Errors.find('\n'), run.Errors.size() - 1) << "not one line: " << run.Errors;
     EXPECT_TRUE(OutputFiles().empty()) << "output left behind";
   }

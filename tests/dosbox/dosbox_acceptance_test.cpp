@@ -463,6 +463,26 @@ TEST(DosBoxRunnerTest, KeysArriveAsTheirScanCodes) {
 }
 
 // --------------------------------------------------------------------------------------
+// Pause while the found screen fades out. DOSBox's keyboard sends E1 1D 45 E1 9D C5 for
+// it; no BIOS pause may follow, so the panel has risen on time and the one Esc after the
+// opening ends the viewer.
+
+TEST_F(DosBoxTest, PauseDuringTheFadeLeavesTheOpeningOnTimeAndTheOneEscAfterItEndsTheViewer) {
+  dosbox::Options options;
+  options.Keys = "wait 300; tap Pause; wait 5000; tap Escape";
+  options.Shots = {{4500, "after_opening.png"}};
+  options.TimeoutSeconds = 40;
+  const dosbox::Result run = dosbox::Run("pause_in_fade", options);
+  ExpectRunnerOk(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ExpectVectorsKept(run);
+  ASSERT_EQ(run.ShotFiles.size(), 1u);
+  pcsim::Image grab;
+  ASSERT_NO_THROW(grab = pcsim::ReadPng(run.ShotFiles[0]));
+  EXPECT_EQ(screen::FindPanelTop(grab, PanelBlue), 337) << "the panel has risen 4.5 s in";
+}
+
+// --------------------------------------------------------------------------------------
 // Refusals: the message DOSBox's console gets is byte for byte pcsim's.
 
 struct RefusalCase {

@@ -1,7 +1,7 @@
 // The break-key filter on interrupt 9 in front of the BIOS's keyboard handler, while
 // the viewer's own handler is not installed (the opening): the press bytes of
-// Ctrl+C, Ctrl+Break and Ctrl+Alt+Del and the Pause key's first byte never reach
-// the BIOS; every other byte does, so the BIOS keeps its shift state.
+// Ctrl+C, Ctrl+Break, Ctrl+Num Lock and Ctrl+Alt+Del and the Pause key's 0xE1 bytes
+// never reach the BIOS; every other byte does, so the BIOS keeps its shift state.
 #include <string>
 #include <vector>
 
@@ -32,7 +32,12 @@ TEST_F(BreakKeyTest, OnlyTheBreakAndRebootPressBytesAreSwallowed) {
       {"Ctrl+Shift+Alt+Del",
        {0x1D, 0x2A, 0x38, 0x53, 0xD3, 0xB8, 0xAA, 0x9D},
        {0x1D, 0x2A, 0x38, 0xD3, 0xB8, 0xAA, 0x9D}},
-      {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {0x1D, 0x45, 0x9D, 0xC5}},
+      // Pause sends Ctrl+Num Lock behind its 0xE1 bytes: the older keyboards' Pause.
+      {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {0x1D, 0x9D, 0xC5}},
+      {"Ctrl+Num Lock", {0x1D, 0x45, 0xC5, 0x9D}, {0x1D, 0xC5, 0x9D}},
+      {"Right Ctrl+Num Lock", {0xE0, 0x1D, 0x45, 0xC5, 0xE0, 0x9D}, {0xE0, 0x1D, 0xC5, 0xE0, 0x9D}},
+      {"Num Lock", {0x45, 0xC5}, {0x45, 0xC5}},
+      {"Ctrl+Alt+Num Lock", {0x1D, 0x38, 0x45, 0xC5, 0xB8, 0x9D}, {0x1D, 0x38, 0x45, 0xC5, 0xB8, 0x9D}},
       {"Alt+Del", {0x38, 0x53, 0xD3, 0xB8}, {0x38, 0x53, 0xD3, 0xB8}},
       {"Ctrl+Del", {0x1D, 0x53, 0xD3, 0x9D}, {0x1D, 0x53, 0xD3, 0x9D}},
       {"Ctrl+Alt+C", {0x1D, 0x38, 0x2E, 0xAE, 0xB8, 0x9D}, {0x1D, 0x38, 0x2E, 0xAE, 0xB8, 0x9D}},
@@ -69,6 +74,27 @@ TEST_F(BreakKeyTest, OnlyTheBreakAndRebootPressBytesAreSwallowed) {
       EXPECT_EQ(acks[i + 3].Value, 0x20);
     }
   }
+}
+
+// Pause pressed while the found screen fades out: no BIOS pause, so the opening starts
+// on the frame it starts on without the key, and a later Esc ends the viewer.
+TEST_F(BreakKeyTest, PauseDuringTheFadeNeitherDelaysTheOpeningNorTakesTheLaterEsc) {
+  auto OpeningFrame = [this](const std::string& keys) -> uint64_t {
+    Boot();
+    Keys(keys);
+    for (uint64_t frame = 1; frame <= 400; ++frame) {
+      if (RunFrames(1) != StopReason::FrameLimit) break;
+      if (int16_t(Word("FadeStep")) == 1) return frame;
+    }
+    ADD_FAILURE() << "the opening did not start within 400 frames";
+    return 0;
+  };
+  const uint64_t onTime = OpeningFrame("wait 300");
+  EXPECT_EQ(onTime, 66u);
+  EXPECT_EQ(OpeningFrame("wait 9; press pause; release pause; wait 300; tap esc"), onTime);
+  EXPECT_EQ(RunFrames(600), StopReason::Exited) << M().StopDescription();
+  EXPECT_EQ(M().ExitCode(), 0);
+  for (const std::string& e : M().Events()) EXPECT_EQ(e.find("pause"), std::string::npos) << e;
 }
 
 }  // namespace

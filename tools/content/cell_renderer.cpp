@@ -6,7 +6,6 @@
 
 #include <png.h>
 
-#include "content_writer.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ void FlushNothing(png_structp) {}
 }  // namespace
 
 bool RenderCellsToPng(const uint8_t* cells, int rows, const FontGlyphs& font, int scale,
-                      const std::string& path, std::string& error) {
+                      const std::string& path, std::string& png, std::string& error) {
   const int width = kScreenColumns * 8 * scale;
   const int height = rows * kGlyphRows * scale;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
@@ -59,27 +58,27 @@ bool RenderCellsToPng(const uint8_t* cells, int rows, const FontGlyphs& font, in
     }
   }
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
+  png_structp encoder = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = encoder ? png_create_info_struct(encoder) : nullptr;
+  if (!encoder || !info) {
+    png_destroy_write_struct(&encoder, &info);
     error = path + ": cannot start the PNG encoder";
     return false;
   }
-  std::string encoded;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  png.clear();
+  if (setjmp(png_jmpbuf(encoder))) {
+    png_destroy_write_struct(&encoder, &info);
     error = path + ": PNG encoding failed";
     return false;
   }
-  png_set_write_fn(png, &encoded, WriteToString, FlushNothing);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_write_fn(encoder, &png, WriteToString, FlushNothing);
+  png_set_IHDR(encoder, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
+  png_write_info(encoder, info);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, &pixels[static_cast<size_t>(y) * width * 3]);
+    png_write_row(encoder, &pixels[static_cast<size_t>(y) * width * 3]);
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return WriteFileAtomically(path, encoded, error);
+  png_write_end(encoder, nullptr);
+  png_destroy_write_struct(&encoder, &info);
+  return true;
 }

@@ -7,6 +7,7 @@
 #include "content_images.h"
 
 // Renders `rows` rows of 80 cells (glyph, attribute) with `font` in 8 x 14
-// pixel cells, each pixel `scale` x `scale`, into a PNG file.
+// pixel cells, each pixel `scale` x `scale`, as the bytes of a PNG file; `path`
+// names the file in a message.
 bool RenderCellsToPng(const uint8_t* cells, int rows, const FontGlyphs& font, int scale,
-                      const std::string& path, std::string& error);
+                      const std::string& path, std::string& png, std::string& error);

@@ -8,7 +8,8 @@
 // person to look at; the font sheet shows every glyph alone on the left and
 // all of them side by side on the right, where box lines must join.
 //
-// Every source is checked before anything is written; a refusal is one line
+// Every source is checked and every output made before any is written, and the
+// outputs appear together or not at all; a refusal is one line
 // "FILE:LINE:COLUMN: problem" on stderr and exit code 1.
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cell_renderer.h"
+#include "content_compiler.h"
 #include "content_sources.h"
 #include "content_writer.h"
 #include "source_text.h"
@@ -27,8 +29,10 @@ constexpr const char* kUsage =
     "usage: content_compiler --font F --panel P --info I --credits C [--out OUT.cpp] "
     "[--render-panel PANEL.png] [--render-body BODY.png] [--render-font FONT.png] [--scale N]";
 
+std::FILE* Errors = stderr;  // where refusals go
+
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "content_compiler: %s\n%s\n", problem.c_str(), kUsage);
+  std::fprintf(Errors, "content_compiler: %s\n%s\n", problem.c_str(), kUsage);
   return 2;
 }
 
@@ -69,13 +73,14 @@ std::vector<uint8_t> FontSheetCells() {
 }
 
 int Refuse(const std::string& error) {
-  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fprintf(Errors, "%s\n", error.c_str());
   return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunContentCompiler(int argc, char** argv, std::FILE* errors) {
+  Errors = errors;
   std::map<std::string, std::string> options;
   static const char* const kKnown[] = {"--font",        "--panel",       "--info",
                                        "--credits",     "--out",         "--render-panel",
@@ -112,26 +117,27 @@ int main(int argc, char** argv) {
                                  options["--credits"]};
   if (!ReadContentSources(paths, images, error)) return Refuse(error);
 
-  if (options.count("--out") &&
-      !WriteFileAtomically(options["--out"], ContentSourceText(images), error)) {
+  // Every output is made and staged first; they appear only together.
+  OutputSet output;
+  if (options.count("--out") && !output.Stage(options["--out"], ContentSourceText(images), error)) {
     return Refuse(error);
   }
-  if (options.count("--render-panel") &&
-      !RenderCellsToPng(images.Panel.data(), kPanelRows, images.Font, scale,
-                        options["--render-panel"], error)) {
+  const auto Render = [&](const char* option, const uint8_t* cells, int rows) {
+    if (!options.count(option)) return true;
+    std::string png;
+    return RenderCellsToPng(cells, rows, images.Font, scale, options[option], png, error) &&
+           output.Stage(options[option], png, error);
+  };
+  const std::vector<uint8_t> sheet = FontSheetCells();
+  if (!Render("--render-panel", images.Panel.data(), kPanelRows) ||
+      !Render("--render-body", images.Body.data(), kBodyRows) ||
+      !Render("--render-font", sheet.data(), static_cast<int>(sheet.size() / kRowBytes)) ||
+      !output.Commit(error)) {
     return Refuse(error);
-  }
-  if (options.count("--render-body") &&
-      !RenderCellsToPng(images.Body.data(), kBodyRows, images.Font, scale, options["--render-body"],
-                        error)) {
-    return Refuse(error);
-  }
-  if (options.count("--render-font")) {
-    const std::vector<uint8_t> sheet = FontSheetCells();
-    if (!RenderCellsToPng(sheet.data(), static_cast<int>(sheet.size() / kRowBytes), images.Font,
-                          scale, options["--render-font"], error)) {
-      return Refuse(error);
-    }
   }
   return 0;
 }
+
+#ifndef CONTENT_COMPILER_NO_MAIN
+int main(int argc, char** argv) { return RunContentCompiler(argc, argv, stderr); }
+#endif

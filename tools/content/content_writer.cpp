@@ -61,13 +61,18 @@ std::string ContentSourceText(const ContentImages& images) {
   return out;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {
+OutputSet::~OutputSet() {
+  for (const Staged& file : staged_) unlink(file.Temporary.c_str());
+}
+
+bool OutputSet::Stage(const std::string& path, const std::string& data, std::string& error) {
   std::string temporary = path + ".tmpXXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
     error = path + ": cannot create a temporary file: " + std::strerror(errno);
     return false;
   }
+  staged_.push_back({path, temporary});
   size_t written = 0;
   while (written < data.size()) {
     const ssize_t n = write(fd, data.data() + written, data.size() - written);
@@ -82,13 +87,24 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
   fchmod(fd, 0644);
   if (close(fd) != 0 || written != data.size()) {
     error = path + ": cannot write: " + std::strerror(written != data.size() ? savedErrno : errno);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": cannot replace: " + std::strerror(errno);
-    unlink(temporary.c_str());
     return false;
   }
   return true;
+}
+
+bool OutputSet::Commit(std::string& error) {
+  while (!staged_.empty()) {
+    const Staged file = staged_.front();
+    if (std::rename(file.Temporary.c_str(), file.Path.c_str()) != 0) {
+      error = file.Path + ": cannot replace: " + std::strerror(errno);
+      return false;  // the destructor removes what is still staged
+    }
+    staged_.erase(staged_.begin());
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {
+  OutputSet output;
+  return output.Stage(path, data, error) && output.Commit(error);
 }

@@ -1,8 +1,29 @@
 #include "credit_lines.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "source_text.h"
+
+namespace {
+
+// Codes a console acts on instead of showing a glyph: the screen console the credit
+// lines go through takes carriage return and line feed; DOS's console and the BIOS
+// teletype, the other ends a program's output can have, also bell, backspace and tab;
+// NUL is no character at all.
+const char* ConsoleControlName(uint8_t code) {
+  switch (code) {
+    case 0x00: return "NUL";
+    case 0x07: return "bell";
+    case 0x08: return "backspace";
+    case 0x09: return "tab";
+    case 0x0A: return "line feed";
+    case 0x0D: return "carriage return";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
 
 bool ReadCreditLines(const std::string& path, CreditTexts& credits, std::string& error) {
   std::vector<std::string> lines;
@@ -32,6 +53,16 @@ bool ReadCreditLines(const std::string& path, CreditTexts& credits, std::string&
     if (!EncodeCp437(text, codes, badColumn, problem)) {
       error = SourceError(path, number, CharacterColumn(line, textStart) + badColumn, problem);
       return false;
+    }
+    for (size_t k = 0; k < codes.size(); ++k) {
+      if (const char* name = ConsoleControlName(codes[k])) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", codes[k]);
+        error = SourceError(path, number, CharacterColumn(line, textStart) + static_cast<int>(k),
+                            std::string("credit line holds code ") + hex + ", a console control (" +
+                                name + ")");
+        return false;
+      }
     }
     if (codes.empty() || codes.size() > kScreenColumns) {
       error = SourceError(

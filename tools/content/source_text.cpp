@@ -1,22 +1,48 @@
 #include "source_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "cp437/cp437.h"
 
 bool ReadSourceLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = SourceError(path, 1, 1, std::string("cannot read the file: ") + std::strerror(errno));
+  const auto Fail = [&](const std::string& problem) {
+    error = SourceError(path, 1, 1, problem);
     return false;
+  };
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return Fail(std::string("cannot read the file: ") + std::strerror(errno));
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int why = errno;
+    close(fd);
+    return Fail(S_ISDIR(info.st_mode) ? "is a directory, not a file"
+                                      : std::string("cannot read the file: ") + std::strerror(why));
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
+  // One byte past the bound is enough to know a source is too large.
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int why = errno;
+      close(fd);
+      return Fail(std::string("cannot read the file: ") + std::strerror(why));
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+    if (text.size() > kMaxSourceBytes) {
+      close(fd);
+      return Fail("larger than " + std::to_string(kMaxSourceBytes) + " bytes, no content source is");
+    }
+  }
+  close(fd);
   lines.clear();
   size_t start = 0;
   while (start < text.size()) {

@@ -1,11 +1,16 @@
 // Helpers shared by the content source parsers: lines, UTF-8 and error lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+// Far above any real source (the font art, the largest, is under 40 KB).
+constexpr size_t kMaxSourceBytes = 1 << 20;
+
 // Reads `path` as lines without their line ends ("\n" or "\r\n"). A final
-// line end does not start another line.
+// line end does not start another line. A directory, a file that cannot be read
+// and one larger than kMaxSourceBytes are refused; no more than that is read.
 bool ReadSourceLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
 
 // "FILE:LINE:COLUMN: problem", the one form every refusal takes.
