@@ -87,6 +87,10 @@ std::vector<uint8_t> RepeatBytes(const KeyInfo& key) {
 }
 
 bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    error = "the key script holds a NUL byte (at byte " + std::to_string(nul) + "): it is not text";
+    return false;
+  }
   std::string normalised = text;
   for (char& c : normalised)
     if (c == ';') c = '\n';
@@ -111,6 +115,11 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std
     auto count = [&](const std::string& s) -> bool {
       if (!ParseUnsigned(s, step.Frames)) {
         error = "bad frame count '" + s + "' in key script step '" + line + "'";
+        return false;
+      }
+      if (step.Frames > kMaxFrameCount) {
+        error = "frame count " + s + " is out of range (at most " +
+                std::to_string(kMaxFrameCount) + ") in key script step '" + line + "'";
         return false;
       }
       return true;

@@ -24,6 +24,10 @@ std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap);
 std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap);
 std::vector<uint8_t> RepeatBytes(const KeyInfo& key);
 
+// The longest wait, hold or run a script or command line may ask for: about 160 days of
+// frames, far beyond any run, and small enough that frame arithmetic never wraps.
+constexpr uint64_t kMaxFrameCount = 1'000'000'000;
+
 enum class StepKind { Wait, Press, Release, Tap, Hold, Byte, NumLockWrap };
 
 struct ScriptStep {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cp437/cp437.h"
+#include "text_fields.h"
 
 namespace pcsim {
 
@@ -23,12 +24,6 @@ constexpr SimTime kTickNs = 20000;
 constexpr uint64_t kNoUntil = 0xFFFFFFFFull;
 constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
 constexpr size_t kTraceRoom = size_t(1) << 21;  // port accesses (32 MiB of address space)
-
-std::string Hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
 
 }  // namespace
 

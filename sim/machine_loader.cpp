@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -101,12 +102,21 @@ void Machine::ShowDosPrompt(const std::string& command) {
 
 bool Machine::LoadProgram(const std::string& exePath, const std::string& commandTail,
                           std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(exePath, ec)) {
+    error = "the program " + exePath + " is a directory, not a file";
+    return false;
+  }
   std::ifstream in(exePath, std::ios::binary);
   if (!in) {
     error = "cannot open program " + exePath;
     return false;
   }
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad()) {
+    error = "cannot read program " + exePath;
+    return false;
+  }
   MzHeader h{};
   if (file.size() < sizeof h) {
     error = exePath + " is too short for an MZ executable";

@@ -14,6 +14,7 @@
 #include "machine.h"
 #include "pcsim_options.h"
 #include "profile.h"
+#include "text_fields.h"
 #include "vga_video.h"
 #ifdef PCSIM_HAVE_WINDOW
 #include "window.h"
@@ -44,12 +45,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!out) throw UsageError("cannot write " + path);
 }
 
-std::string Hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
-
 uint16_t ResolveSymbol(const Machine& m, const std::string& name) {
   std::optional<Symbol> s = m.Symbols().Find(name);
   if (!s) throw UsageError("the program has no symbol " + name);
@@ -58,9 +53,9 @@ uint16_t ResolveSymbol(const Machine& m, const std::string& name) {
 
 uint32_t ResolveArgument(const Machine& m, const std::string& arg) {
   std::string bare = arg[0] == '&' ? arg.substr(1) : arg;
-  if (std::isdigit(static_cast<unsigned char>(bare[0])))
-    return uint32_t(std::strtoull(bare.c_str(), nullptr, 0));
-  if (bare[0] == '-') return uint32_t(-int64_t(std::strtoull(bare.c_str() + 1, nullptr, 0)));
+  uint64_t v = 0;
+  if (ParseUnsigned(bare, v)) return uint32_t(v);
+  if (bare[0] == '-' && ParseUnsigned(bare.substr(1), v)) return uint32_t(-int64_t(v));
   return ResolveSymbol(m, bare);
 }
 

@@ -3,9 +3,10 @@
 #include "text_fields.h"
 #include "vga_video.h"
 
+#include <unistd.h>
+
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,79 @@ bool IsIdentifier(const std::string& s) {
   if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
   for (char c : s)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
+  return true;
+}
+
+// A file the run will write: refused now, not after the run, when it cannot be. The file
+// itself is not made until its contents exist.
+bool CheckWritable(const std::string& option, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p(path);
+  if (fs::is_directory(p, ec)) {
+    error = option + ": " + path + " is a directory, not a file";
+    return false;
+  }
+  if (fs::exists(p, ec)) {
+    if (access(path.c_str(), W_OK) != 0) {
+      error = option + ": cannot write " + path;
+      return false;
+    }
+    return true;
+  }
+  const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  if (!fs::is_directory(parent, ec) || access(parent.c_str(), W_OK | X_OK) != 0) {
+    error = option + ": cannot write " + path + " (no writable directory " + parent.string() + ")";
+    return false;
+  }
+  return true;
+}
+
+// The directory --record fills: made now, so that a path that cannot hold it is refused
+// before the run.
+bool MakeRecordDirectory(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec || !fs::is_directory(path, ec) || access(path.c_str(), W_OK | X_OK) != 0) {
+    error = "--record: cannot create the directory " + path + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  return true;
+}
+
+bool CheckOutputs(const PcsimOptions& o, std::string& error) {
+  for (const Snapshot& s : o.Snaps)
+    if (!CheckWritable("--snap", s.Path, error)) return false;
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--text-out", &o.TextOut}, {"--console-out", &o.ConsoleOut}, {"--ivt-out", &o.IvtOut},
+      {"--trace", &o.TraceOut},   {"--profile", &o.ProfileOut},     {"--watch-out", &o.WatchOut},
+      {"--record-video", &o.Window.RecordVideo}};
+  for (const auto& [option, path] : files)
+    if (!path->empty() && !CheckWritable(option, *path, error)) return false;
+  return o.RecordDir.empty() || MakeRecordDirectory(o.RecordDir, error);
+}
+
+// --keys takes a script or the name of a file holding one.
+bool ReadKeysArgument(const std::string& v, std::string& text, std::string& error) {
+  const bool looksLikeScript = v.find(';') != std::string::npos || v.find(' ') != std::string::npos;
+  std::error_code ec;
+  if (!looksLikeScript && std::filesystem::is_directory(v, ec)) {
+    error = "--keys: " + v + " is a directory, not a key script";
+    return false;
+  }
+  std::ifstream f(v, std::ios::binary);
+  if (f && !looksLikeScript) {
+    std::stringstream s;
+    s << f.rdbuf();
+    if (f.bad()) {
+      error = "--keys: cannot read " + v;
+      return false;
+    }
+    text = s.str();
+  } else {
+    text = v;
+  }
   return true;
 }
 
@@ -102,15 +176,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     if (a == "--help" || a == "-h") {
       o.Help = true;
     } else if (a == "--keys") {
-      if (!value(v)) return false;
-      std::ifstream f(v);
-      if (f && v.find(';') == std::string::npos && v.find(' ') == std::string::npos) {
-        std::stringstream s;
-        s << f.rdbuf();
-        keysText = s.str();
-      } else {
-        keysText = v;
-      }
+      if (!value(v) || !ReadKeysArgument(v, keysText, error)) return false;
       haveKeys = true;
     } else if (a == "--numlock-wrap") {
       o.NumLockWrap = true;
@@ -131,6 +197,10 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       uint64_t n;
       if (!ParseUnsigned(v, n) || n == 0) {
         error = "--frames wants a positive number, got '" + v + "'";
+        return false;
+      }
+      if (n > kMaxFrameCount) {
+        error = "--frames " + v + " is out of range (at most " + std::to_string(kMaxFrameCount) + ")";
         return false;
       }
       o.Frames = n;
@@ -254,6 +324,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     return false;
   }
   if (haveKeys && !ParseKeyScript(keysText, o.Keys, error)) return false;
+  if (!CheckOutputs(o, error)) return false;
   if (o.Symbols.empty()) {
     size_t slash = o.Program.find_last_of('/');
     size_t dot = o.Program.find_last_of('.');
