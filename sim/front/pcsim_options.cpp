@@ -1,7 +1,7 @@
 #include "pcsim_options.h"
 
 #include "text_fields.h"
-#include "vga_video.h"
+#include "video_recorder.h"
 
 #include <unistd.h>
 

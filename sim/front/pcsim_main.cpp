@@ -15,7 +15,7 @@
 #include "pcsim_options.h"
 #include "profile.h"
 #include "text_fields.h"
-#include "vga_video.h"
+#include "video_recorder.h"
 #ifdef PCSIM_HAVE_WINDOW
 #include "window.h"
 #endif

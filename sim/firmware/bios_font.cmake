@@ -3,7 +3,7 @@
 set(PCSIM_FONT_ART ${CMAKE_SOURCE_DIR}/src/content/font.txt)
 set(PCSIM_BIOS_FONT_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/bios_font_data.cpp)
 
-add_executable(bios_font_gen ${CMAKE_CURRENT_SOURCE_DIR}/bios_font_gen.cpp)
+add_executable(bios_font_gen ${CMAKE_CURRENT_LIST_DIR}/bios_font_gen.cpp)
 target_compile_options(bios_font_gen PRIVATE -Wall -Wextra)
 set(pcsim_font_art_inputs)
 if(TARGET content_sources AND EXISTS ${PCSIM_FONT_ART})
