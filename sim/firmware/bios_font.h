@@ -1,4 +1,5 @@
-// The video BIOS's own 8x16 text font, generated at build time from the project's font art.
+// The video BIOS's own 8x16 text font: code page 437, generated at build time from the
+// standard VGA console fonts.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,5 @@ namespace pcsim {
 
 // 256 glyphs of 16 rows, top row first, most significant bit leftmost.
 extern const uint8_t BiosFont8x16[256 * 16];
-
-// False while the build has no font art parser and the table is a placeholder of boxes.
-extern const bool BiosFontFromArt;
 
 }  // namespace pcsim

@@ -1,175 +1,168 @@
 // Build-time generator of the video BIOS's 8x16 font.
 //
-//   bios_font_gen FONT_ART OUTPUT.cpp
+//   bios_font_gen OUTPUT.cpp FONT.psf.gz [MORE.psf.gz ...]
 //
-// Takes the project's 8x14 font art and centres each glyph in a 16-row cell (rows 1-14).
-// Box-drawing and block characters repeat their edge rows into rows 0 and 15 so they
-// still join from row to row. The art redraws codes 0x80-0x99 for a logo, so the BIOS
-// font puts accented-letter stand-ins there, built from the art's plain letters.
+// Code page 437 is looked up through each console font's Unicode table; a code the first
+// font lacks comes from the next one that has it. The two arrow heads of 0x10 and 0x11
+// are also taken in their other Unicode spellings.
+#include <zlib.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
-#ifdef PCSIM_HAVE_FONT_ART
-#include "tools/content/font_art.h"
-#endif
+#include "cp437/cp437.h"
 
 namespace {
 
-using Art = std::array<std::array<uint8_t, 14>, 256>;
-using Font16 = std::array<std::array<uint8_t, 16>, 256>;
+constexpr int kRows = 16;
+using Glyph = std::array<uint8_t, kRows>;
 
-enum class Accent { None, Diaeresis, Acute, Grave, Circumflex, Ring, Cedilla };
-
-struct StandIn {
-  char Base;
-  Accent Mark;
+struct ConsoleFont {
+  std::vector<Glyph> Glyphs;
+  std::map<char32_t, size_t> ByCharacter;  // the first glyph that shows a character
 };
 
-// Code page 437 0x80-0x99: Ç ü é â ä à å ç ê ë è ï î ì Ä Å É æ Æ ô ö ò û ù ÿ Ö.
-constexpr StandIn StandIns[26] = {
-    {'C', Accent::Cedilla},    {'u', Accent::Diaeresis},  {'e', Accent::Acute},
-    {'a', Accent::Circumflex}, {'a', Accent::Diaeresis},  {'a', Accent::Grave},
-    {'a', Accent::Ring},       {'c', Accent::Cedilla},    {'e', Accent::Circumflex},
-    {'e', Accent::Diaeresis},  {'e', Accent::Grave},      {'i', Accent::Diaeresis},
-    {'i', Accent::Circumflex}, {'i', Accent::Grave},      {'A', Accent::Diaeresis},
-    {'A', Accent::Ring},       {'E', Accent::Acute},      {'a', Accent::None},
-    {'A', Accent::None},       {'o', Accent::Circumflex}, {'o', Accent::Diaeresis},
-    {'o', Accent::Grave},      {'u', Accent::Circumflex}, {'u', Accent::Grave},
-    {'y', Accent::Diaeresis},  {'O', Accent::Diaeresis},
-};
-
-struct Mark {
-  int Rows;
-  uint8_t Bits[3];
-};
-
-Mark MarkOf(Accent a) {
-  switch (a) {
-    case Accent::Diaeresis: return {1, {0x6C}};
-    case Accent::Acute: return {2, {0x0C, 0x18}};
-    case Accent::Grave: return {2, {0x30, 0x18}};
-    case Accent::Circumflex: return {2, {0x38, 0x6C}};
-    case Accent::Ring: return {3, {0x38, 0x6C, 0x38}};
-    case Accent::Cedilla: return {3, {0x18, 0x0C, 0x38}};
-    case Accent::None: break;
-  }
-  return {0, {}};
-}
-
-std::array<uint8_t, 16> Centre(const std::array<uint8_t, 14>& rows, bool joinsEdges) {
-  std::array<uint8_t, 16> cell{};
-  for (int r = 0; r < 14; ++r) cell[r + 1] = rows[r];
-  if (joinsEdges) {
-    cell[0] = rows[0];
-    cell[15] = rows[13];
-  }
-  return cell;
-}
-
-std::array<uint8_t, 16> AccentedLetter(const std::array<uint8_t, 16>& base, Accent accent) {
-  std::array<uint8_t, 16> cell = base;
-  const Mark mark = MarkOf(accent);
-  if (mark.Rows == 0) return cell;
-  int top = 0, bottom = 15;
-  while (top < 16 && base[top] == 0) ++top;
-  while (bottom >= 0 && base[bottom] == 0) --bottom;
-  if (top > bottom) return cell;
-  // Above the letter with one blank row between, or below it for the cedilla.
-  int first = accent == Accent::Cedilla ? bottom + 1 : top - 1 - mark.Rows;
-  if (first < 0) first = 0;
-  if (first + mark.Rows > 16) first = 16 - mark.Rows;
-  for (int r = 0; r < mark.Rows; ++r) cell[first + r] |= mark.Bits[r];
-  return cell;
-}
-
-Font16 BuildFont(const Art& art) {
-  Font16 font{};
-  for (int code = 0; code < 256; ++code) {
-    // 0xB0-0xDF: shades, box drawing and blocks, which must reach the cell edges.
-    font[code] = Centre(art[code], code >= 0xB0 && code <= 0xDF);
-  }
-  for (int i = 0; i < 26; ++i) {
-    const auto base = Centre(art[static_cast<uint8_t>(StandIns[i].Base)], false);
-    font[0x80 + i] = AccentedLetter(base, StandIns[i].Mark);
-  }
-  return font;
-}
-
-#ifdef PCSIM_HAVE_FONT_ART
-constexpr bool FromArt = true;
-#else
-constexpr bool FromArt = false;
-
-// Stand-in while the font art parser is not built: every printable code a hollow box.
-bool ReadFontArt(const std::string&, Art& glyphs, std::string&) {
-  for (int code = 0; code < 256; ++code) {
-    glyphs[code] = {};
-    if (code == 0 || code == 0x20 || code == 0xFF) continue;
-    glyphs[code][2] = 0x7E;
-    for (int r = 3; r < 10; ++r) glyphs[code][r] = 0x42;
-    glyphs[code][10] = 0x7E;
-  }
-  return true;
-}
-#endif
-
-bool WriteTable(const Font16& font, const std::string& path, std::string& error) {
-  // Write beside the target and rename, so a failed run leaves no partial table.
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    if (!out) {
-      error = "cannot create " + temp;
-      return false;
-    }
-    out << "// Generated by bios_font_gen from the project's font art. Do not edit.\n"
-           "#include \"bios_font.h\"\n\n"
-           "namespace pcsim {\n\n"
-           "extern const uint8_t BiosFont8x16[256 * 16] = {\n";
-    char buf[8];
-    for (int code = 0; code < 256; ++code) {
-      out << "   ";
-      for (int r = 0; r < 16; ++r) {
-        std::snprintf(buf, sizeof buf, " 0x%02X,", font[code][r]);
-        out << buf;
-      }
-      std::snprintf(buf, sizeof buf, "%02X", code);
-      out << "  // " << buf << "\n";
-    }
-    out << "};\n\nextern const bool BiosFontFromArt = " << (FromArt ? "true" : "false")
-        << ";\n\n}  // namespace pcsim\n";
-    if (!out.flush()) {
-      error = "cannot write " + temp;
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    error = "cannot rename " + temp + " to " + path;
+bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot open " + path;
     return false;
   }
+  uint8_t buf[65536];
+  int n;
+  while ((n = gzread(f, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  const bool ok = n == 0;
+  gzclose(f);
+  if (!ok) error = "cannot read " + path;
+  return ok;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+// One UTF-8 character at b[at]; at moves past it.
+char32_t NextUtf8(const std::vector<uint8_t>& b, size_t& at) {
+  const uint8_t lead = b[at++];
+  const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  char32_t c = more == 0 ? lead : lead & (0x3F >> more);
+  for (int i = 0; i < more && at < b.size(); ++i) c = c << 6 | (b[at++] & 0x3F);
+  return c;
+}
+
+// PSF version 1 (16-bit table entries) and version 2 (UTF-8 entries), 8 pixels wide and
+// 16 rows high, with a Unicode table.
+bool ParsePsf(const std::vector<uint8_t>& b, ConsoleFont& font, std::string& error) {
+  size_t count, glyphBytes, header;
+  int height;
+  bool utf8;
+  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
+    if (!(b[2] & 0x02)) return error = "the font has no Unicode table", false;
+    count = (b[2] & 0x01) ? 512 : 256;
+    height = b[3];
+    glyphBytes = size_t(height);
+    header = 4;
+    utf8 = false;
+  } else if (b.size() >= 32 && Le32(b, 0) == 0x864AB572u) {
+    if (!(Le32(b, 12) & 1)) return error = "the font has no Unicode table", false;
+    header = Le32(b, 8);
+    count = Le32(b, 16);
+    glyphBytes = Le32(b, 20);
+    height = int(Le32(b, 24));
+    if (Le32(b, 28) != 8) return error = "the font is not 8 pixels wide", false;
+    utf8 = true;
+  } else {
+    return error = "not a PSF console font", false;
+  }
+  if (height != kRows) return error = "the font is not 16 rows high", false;
+  if (header + count * glyphBytes > b.size()) return error = "the font is cut short", false;
+  for (size_t g = 0; g < count; ++g) {
+    Glyph glyph{};
+    for (int r = 0; r < kRows; ++r) glyph[r] = b[header + g * glyphBytes + r];
+    font.Glyphs.push_back(glyph);
+  }
+  size_t at = header + count * glyphBytes;
+  for (size_t g = 0; g < count && at < b.size();) {
+    char32_t c;
+    if (utf8) {
+      if (b[at] == 0xFF) { ++g, ++at; continue; }
+      if (b[at] == 0xFE) {  // sequences of combining characters: not single codes
+        while (at < b.size() && b[at] != 0xFF) ++at;
+        continue;
+      }
+      c = NextUtf8(b, at);
+    } else {
+      if (at + 2 > b.size()) break;
+      c = char32_t(b[at] | b[at + 1] << 8);
+      at += 2;
+      if (c == 0xFFFF) { ++g; continue; }
+      if (c == 0xFFFE) {
+        while (at + 2 <= b.size() && (b[at] | b[at + 1] << 8) != 0xFFFF) at += 2;
+        continue;
+      }
+    }
+    font.ByCharacter.emplace(c, g);
+  }
   return true;
+}
+
+std::vector<char32_t> Spellings(char32_t c) {
+  if (c == 0x25BA) return {c, 0x25B6, 0x25B8};  // black right-pointing pointer
+  if (c == 0x25C4) return {c, 0x25C0, 0x25C2};  // black left-pointing pointer
+  return {c};
+}
+
+std::optional<Glyph> Find(const std::vector<ConsoleFont>& fonts, uint8_t code) {
+  if (code == 0x00) return Glyph{};  // the BIOS shows code 0 blank
+  for (const ConsoleFont& f : fonts)
+    for (char32_t c : Spellings(cp437::ToUnicode(code)))
+      if (auto it = f.ByCharacter.find(c); it != f.ByCharacter.end()) return f.Glyphs[it->second];
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: bios_font_gen FONT_ART OUTPUT.cpp\n";
+  if (argc < 3) {
+    std::cerr << "usage: bios_font_gen OUTPUT.cpp FONT.psf.gz [MORE.psf.gz ...]\n";
     return 2;
   }
-  Art art{};
-  std::string error;
-  if (!ReadFontArt(argv[1], art, error)) {
-    std::cerr << "bios_font_gen: " << error << "\n";
-    return 1;
+  std::vector<ConsoleFont> fonts;
+  for (int i = 2; i < argc; ++i) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ConsoleFont font;
+    if (!ReadGzip(argv[i], bytes, error) || !ParsePsf(bytes, font, error)) {
+      std::cerr << "bios_font_gen: " << argv[i] << ": " << error << "\n";
+      return 1;
+    }
+    fonts.push_back(std::move(font));
   }
-  if (!WriteTable(BuildFont(art), argv[2], error)) {
-    std::cerr << "bios_font_gen: " << error << "\n";
+  std::ofstream out(argv[1]);
+  out << "// Generated by bios_font_gen from the console fonts:";
+  for (int i = 2; i < argc; ++i) out << " " << argv[i];
+  out << "\n#include \"bios_font.h\"\n\nnamespace pcsim {\n\nconst uint8_t BiosFont8x16[256 * 16] = {\n";
+  for (int code = 0; code < 256; ++code) {
+    std::optional<Glyph> g = Find(fonts, uint8_t(code));
+    if (!g) {
+      std::fprintf(stderr, "bios_font_gen: no font shows code page 437 code 0x%02X\n", code);
+      return 1;
+    }
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "   ");
+    for (uint8_t row : *g) n += std::snprintf(line + n, sizeof line - size_t(n), " 0x%02X,", row);
+    out << line << "  // 0x" << std::hex << code << std::dec << "\n";
+  }
+  out << "};\n\n}  // namespace pcsim\n";
+  if (!out) {
+    std::cerr << "bios_font_gen: cannot write " << argv[1] << "\n";
     return 1;
   }
   return 0;
