@@ -4,7 +4,7 @@ add_executable(vga_tests
   ${CMAKE_CURRENT_LIST_DIR}/vga_registers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_render_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_bios_font_test.cpp)
-target_include_directories(vga_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(vga_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(vga_tests PRIVATE pcsim_core GTest::gtest_main)
 target_compile_options(vga_tests PRIVATE -Wall -Wextra)
 gtest_discover_tests(vga_tests)
@@ -13,6 +13,6 @@ gtest_discover_tests(vga_tests)
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(vga_render_benchmark ${CMAKE_CURRENT_LIST_DIR}/vga_render_benchmark.cpp)
-  target_include_directories(vga_render_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_include_directories(vga_render_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(vga_render_benchmark PRIVATE pcsim_core benchmark::benchmark)
 endif()

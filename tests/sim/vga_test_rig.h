@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include "pc_facts.h"
 
 #include "vga.h"
 
@@ -68,7 +69,6 @@ class VgaRig {
 
 using Rgb = Pixel;
 
-// A 6-bit DAC component as the display shows it in 8 bits.
-inline uint8_t Expand6(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+using pc::Widen6To8;
 
 }  // namespace pcsim::test
