@@ -9,8 +9,6 @@
 namespace pcsim {
 
 namespace {
-constexpr uint16_t kCf = 0x0001, kZf = 0x0040;
-constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
 constexpr uint16_t kConDeviceHeader = 0x1500;  // F000:1500, the CON driver's header
 
 // DOS error codes.

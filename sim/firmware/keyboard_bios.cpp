@@ -11,7 +11,6 @@ namespace pcsim {
 namespace {
 
 constexpr uint32_t kBda = 0x400;
-constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
 // Typematic defaults of an AT keyboard: 500 ms delay, 10.9 characters a second.
 constexpr SimTime kRepeatDelayNs = 500'000'000;
 constexpr SimTime kRepeatPeriodNs = 91'743'119;

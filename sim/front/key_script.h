@@ -1,5 +1,4 @@
-// Keys by name, the scan code set 1 bytes they send, and key scripts: steps timed in
-// display frames.
+// Key scripts: key presses and releases timed in display frames.
 #pragma once
 
 #include <cstdint>
@@ -7,22 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "scan_codes.h"
+
 namespace pcsim {
-
-struct KeyInfo {
-  uint8_t Code = 0;       // make code, below 0x80
-  bool Extended = false;  // sent with the 0xE0 prefix (the separate arrows, Del...)
-  bool IsPause = false;   // the Pause key's fixed six-byte sequence, no release
-  bool operator==(const KeyInfo&) const = default;
-};
-
-std::optional<KeyInfo> FindKey(const std::string& name);
-
-// numLockWrap: the keyboard's Num Lock fake shifts around a grey arrow or block key
-// (0xE0 0x2A before the make, 0xE0 0xAA after the break).
-std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap);
-std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap);
-std::vector<uint8_t> RepeatBytes(const KeyInfo& key);
 
 // The longest wait, hold or run a script or command line may ask for: about 160 days of
 // frames, far beyond any run, and small enough that frame arithmetic never wraps.

@@ -29,6 +29,8 @@ constexpr int kExitSimulatorFault = 125;
 constexpr int kExitUsage = 2;
 constexpr int kExitWindowClosed = 130;  // the user closed the window before the program ended
 constexpr uint64_t kNoFrameLimit = uint64_t(1) << 62;
+// The program's function that plays one frame's raster rows: what --profile times.
+constexpr const char* kRasterPass = "PlayRasterFrame";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -88,7 +90,7 @@ int Run(const PcsimOptions& o) {
   bool needSymbols = !o.Watches.empty() || o.Call.has_value() || !o.ProfileOut.empty();
   if (!m.LoadSymbols(o.Symbols, error) && needSymbols) return Usage(error);
   InstructionProfile profile;
-  if (!o.ProfileOut.empty() && !profile.Attach(m, error)) return Usage("--profile: " + error);
+  if (!o.ProfileOut.empty() && !profile.Attach(m, kRasterPass, error)) return Usage("--profile: " + error);
 
   // Everything named on the command line is resolved before the first instruction.
   struct ResolvedWatch {

@@ -22,7 +22,6 @@ constexpr SimTime kIoNs = 1000;
 // Devices that keep their own time (VGA, typematic) are brought up to date this often.
 constexpr SimTime kTickNs = 20000;
 constexpr uint64_t kNoUntil = 0xFFFFFFFFull;
-constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
 constexpr size_t kTraceRoom = size_t(1) << 21;  // port accesses (32 MiB of address space)
 
 }  // namespace
@@ -276,6 +275,13 @@ std::string Machine::DescribeAddress(uint16_t cs, uint32_t ip) const {
   return s + ")";
 }
 
+// The one place a fault is reported: the first report is kept, later ones are dropped.
+void Machine::FaultAt(const std::string& what, uint16_t cs, uint32_t ip) {
+  if (stop_ == StopReason::Fault) return;
+  faultReport_ = "simulator fault: " + what + " at " + DescribeAddress(cs, ip & 0xFFFF);
+  Stop(StopReason::Fault, faultReport_);
+}
+
 void Machine::Fault(const std::string& what) {
   uint16_t cs = 0;
   uint32_t eip = 0;
@@ -283,20 +289,11 @@ void Machine::Fault(const std::string& what) {
     uc_reg_read(uc_, UC_X86_REG_CS, &cs);
     uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
   }
-  if (stop_ == StopReason::Fault) return;  // keep the first report
-  faultReport_ = "simulator fault: " + what + " at " + DescribeAddress(cs, eip & 0xFFFF);
-  Stop(StopReason::Fault, faultReport_);
+  FaultAt(what, cs, eip);
 }
 
 void Machine::Fault(const std::string& what, uint32_t linear) {
-  uint16_t cs = 0;
-  uint32_t eip = 0;
-  uc_reg_read(uc_, UC_X86_REG_CS, &cs);
-  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
-  if (stop_ == StopReason::Fault) return;
-  faultReport_ = "simulator fault: " + what + " (address 0x" + Hex(linear, 5) + ") at " +
-                 DescribeAddress(cs, eip & 0xFFFF);
-  Stop(StopReason::Fault, faultReport_);
+  Fault(what + " (address 0x" + Hex(linear, 5) + ")");
 }
 
 void Machine::CaptureExitVectors() {
@@ -491,10 +488,8 @@ void Machine::OnCodeGuard(uint64_t address) {
     // address comes from the hook itself.
     uint16_t cs;
     uc_reg_read(uc_, UC_X86_REG_CS, &cs);
-    if (stop_ == StopReason::Fault) return;
-    faultReport_ = "simulator fault: the " + std::string(CpuClassName(config_.Cpu)) + " has no " +
-                   *missing + " at " + DescribeAddress(cs, uint32_t(address - uint32_t(cs) * 16) & 0xFFFF);
-    Stop(StopReason::Fault, faultReport_);
+    FaultAt("the " + std::string(CpuClassName(config_.Cpu)) + " has no " + *missing, cs,
+            uint32_t(address - uint32_t(cs) * 16));
     return;
   }
   size_t i = 0;

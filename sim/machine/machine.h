@@ -155,6 +155,7 @@ class Machine {
   StopReason Run(std::optional<uint32_t> untilLinear, uint64_t maxFrames);
   void Stop(StopReason reason, const std::string& description);
   void Fault(const std::string& what);
+  void FaultAt(const std::string& what, uint16_t cs, uint32_t ip);
   void Fault(const std::string& what, uint32_t linear);
   std::string DescribeAddress(uint16_t cs, uint32_t ip) const;
   void OnBlock(uint64_t address, uint32_t size);

@@ -8,6 +8,10 @@
 
 namespace pcsim {
 
+// FLAGS bits the machine's services read and set.
+constexpr uint16_t kCf = 0x0001, kZf = 0x0040;
+constexpr uint32_t kTf = 1u << 8, kIf = 1u << 9;
+
 struct Machine::Regs {
   uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0, Esi = 0, Edi = 0, Ebp = 0, Esp = 0;
   uint32_t Eip = 0, Eflags = 0;

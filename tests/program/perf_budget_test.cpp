@@ -67,7 +67,7 @@ class FrameBudgetTest : public ProgramTest {
   void RunSession() {
     Boot();
     std::string error;
-    ASSERT_TRUE(profile_.Attach(M(), error)) << error;
+    ASSERT_TRUE(profile_.Attach(M(), "PlayRasterFrame", error)) << error;
     const uint32_t phase = M().ProgramLinear(Sym("BarPhase"));
     const uint32_t topRow = M().ProgramLinear(Sym("TopRow"));
     M().AddFrameObserver([&, phase, topRow](uint64_t, const pcsim::Image&) {
