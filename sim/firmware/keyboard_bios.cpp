@@ -4,13 +4,13 @@
 #include <unicorn/unicorn.h>
 
 #include "machine.h"
+#include "bios_data_area.h"
 #include "machine_regs.h"
 
 namespace pcsim {
 
 namespace {
 
-constexpr uint32_t kBda = 0x400;
 // Typematic defaults of an AT keyboard: 500 ms delay, 10.9 characters a second.
 constexpr SimTime kRepeatDelayNs = 500'000'000;
 constexpr SimTime kRepeatPeriodNs = 91'743'119;
@@ -35,6 +35,41 @@ constexpr char kShifted[] =
     "!@#$%^&*()_+\b\0QWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
 // Keypad 0x47-0x53 with Num Lock on.
 constexpr char kKeypadDigits[] = "789-456+1230.";
+
+// The ASCII code a character key gives with these shift flags (0: none).
+uint8_t KeyAscii(uint8_t code, bool e0, uint8_t flags) {
+  uint8_t ascii = 0;
+  bool shift = flags & (kLeftShift | kRightShift);
+  if (e0) {
+    ascii = (code == 0x1C || code == 0x35) ? (code == 0x1C ? '\r' : '/') : 0xE0;
+  } else if (flags & kAlt) {
+    ascii = 0;
+  } else if (code >= 0x47 && code <= 0x53 && code != 0x4A && code != 0x4E) {
+    if (bool(flags & kNumLock) != shift) ascii = uint8_t(kKeypadDigits[code - 0x47]);
+  } else if (code == 0x4A || code == 0x4E) {
+    ascii = code == 0x4A ? '-' : '+';
+  } else if (code < sizeof kPlain - 1) {
+    char c = shift ? kShifted[code] : kPlain[code];
+    if (flags & kCapsLock) {
+      if (c >= 'a' && c <= 'z')
+        c = char(c - 32);
+      else if (c >= 'A' && c <= 'Z')
+        c = char(c + 32);
+    }
+    if (flags & kCtrl) {
+      if (c >= 'a' && c <= 'z')
+        c = char(c - 'a' + 1);
+      else if (c >= 'A' && c <= 'Z')
+        c = char(c - 'A' + 1);
+      else if (code == 0x1C)
+        c = '\n';
+      else
+        c = 0;
+    }
+    ascii = uint8_t(c);
+  }
+  return ascii;
+}
 
 }  // namespace
 
@@ -116,80 +151,98 @@ void Machine::AdvanceScript(uint64_t frame) {
 }
 
 void Machine::BiosKeyBufferPut(uint16_t word) {
-  uint16_t head = ReadWord(kBda + 0x1A), tail = ReadWord(kBda + 0x1C);
+  uint16_t head = ReadWord(bda::kKeyHead), tail = ReadWord(bda::kKeyTail);
   uint16_t next = uint16_t(tail + 2);
-  if (next >= ReadWord(kBda + 0x82)) next = ReadWord(kBda + 0x80);
+  if (next >= ReadWord(bda::kKeyBufferEnd)) next = ReadWord(bda::kKeyBufferStart);
   if (next == head) {
     events_.push_back("key buffer full");  // the BIOS beeps and drops the key
     return;
   }
-  WriteWord(kBda + tail, word);
-  WriteWord(kBda + 0x1C, next);
+  WriteWord(bda::kBase + tail, word);
+  WriteWord(bda::kKeyTail, next);
+}
+
+// End of interrupt: the controller may present its next byte.
+void Machine::BiosEndOfInterrupt() {
+  pic_.WriteCommand(0x20);
+  UpdateKeyboardLine();
+}
+
+// The BIOS pauses inside its keyboard handler: interrupts on, until a key is pressed.
+void Machine::BiosPause() {
+  WriteByte(bda::kShiftFlags2, uint8_t(ReadByte(bda::kShiftFlags2) | kPaused));
+  events_.push_back("pause");
+  BiosEndOfInterrupt();
+  if (rom_[kPausedFlag]) return;  // already waiting in an outer call
+  rom_[kPausedFlag] = 1;
+  uint32_t eflags;
+  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+  ReturnVia(kBiosSegment, kPauseLoop, uint16_t(eflags & ~kTf));
+}
+
+// Ctrl+Break: the buffer is emptied, a zero word stored, the break flag set, and int 1Bh
+// called; its IRET lands on the keyboard handler's own IRET.
+void Machine::BiosCtrlBreak() {
+  WriteWord(bda::kKeyTail, ReadWord(bda::kKeyHead));
+  BiosKeyBufferPut(0x0000);
+  WriteByte(bda::kBreakFlag, 0x80);
+  BiosEndOfInterrupt();
+  events_.push_back("ctrl-break");
+  uint32_t eflags;
+  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+  Push16(uint16_t(eflags));
+  Push16(kBiosSegment);
+  Push16(uint16_t(StubOffset(0x09) + 1));
+  ReturnVia(ReadWord(0x1B * 4 + 2), ReadWord(0x1B * 4), uint16_t(eflags & ~(kIf | kTf)));
 }
 
 // The BIOS's int 9: one byte from the controller per interrupt.
 void Machine::KeyboardBios() {
   uint8_t b = kbc_.ReadData();
   int9Bytes_.push_back(b);
-  // End of interrupt: the controller may present its next byte.
-  auto endOfInterrupt = [&] {
-    pic_.WriteCommand(0x20);
-    UpdateKeyboardLine();
-  };
-  uint8_t flags = ReadByte(kBda + 0x17), flags2 = ReadByte(kBda + 0x18);
-  uint8_t flags3 = ReadByte(kBda + 0x96);
+  uint8_t flags = ReadByte(bda::kShiftFlags), flags2 = ReadByte(bda::kShiftFlags2);
+  uint8_t flags3 = ReadByte(bda::kKeyFlags3);
   bool e0 = biosE0_;
   biosE0_ = false;
 
-  // The BIOS pauses inside this handler: interrupts on, until a key is pressed.
-  auto pause = [&] {
-    WriteByte(kBda + 0x18, uint8_t(ReadByte(kBda + 0x18) | kPaused));
-    events_.push_back("pause");
-    endOfInterrupt();
-    if (rom_[kPausedFlag]) return;  // already waiting in an outer call
-    rom_[kPausedFlag] = 1;
-    uint32_t eflags;
-    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
-    ReturnVia(kBiosSegment, kPauseLoop, uint16_t(eflags & ~kTf));
-  };
 
   if (biosPauseStep_ > 0) {
     // The rest of the Pause key's sequence (1D 45 E1 9D C5) carries no key; the make
     // codes pause.
     ++biosPauseStep_;
     if (b == 0x45) {
-      pause();
+      BiosPause();
       return;
     }
     if (biosPauseStep_ >= 6 || b == 0xC5) biosPauseStep_ = 0;
-    endOfInterrupt();
+    BiosEndOfInterrupt();
     return;
   }
   if (b == 0xE1) {
     biosPauseStep_ = 1;
-    endOfInterrupt();
+    BiosEndOfInterrupt();
     return;
   }
   if (b == 0xE0) {
     biosE0_ = true;
-    WriteByte(kBda + 0x96, uint8_t(flags3 | kLastE0));
-    endOfInterrupt();
+    WriteByte(bda::kKeyFlags3, uint8_t(flags3 | kLastE0));
+    BiosEndOfInterrupt();
     return;
   }
-  WriteByte(kBda + 0x96, uint8_t(flags3 & ~kLastE0));
+  WriteByte(bda::kKeyFlags3, uint8_t(flags3 & ~kLastE0));
 
   bool release = b & 0x80;
   uint8_t code = b & 0x7F;
   // The keyboard's fake shifts around grey keys carry no key of their own.
   if (e0 && (code == 0x2A || code == 0x36)) {
-    endOfInterrupt();
+    BiosEndOfInterrupt();
     return;
   }
   // A key press ends a pause; the key itself goes nowhere.
   if (!release && (flags2 & kPaused) && code != 0x1D && code != 0x45) {
-    WriteByte(kBda + 0x18, uint8_t(flags2 & ~kPaused));
+    WriteByte(bda::kShiftFlags2, uint8_t(flags2 & ~kPaused));
     rom_[kPausedFlag] = 0;
-    endOfInterrupt();
+    BiosEndOfInterrupt();
     return;
   }
 
@@ -225,10 +278,10 @@ void Machine::KeyboardBios() {
     case 0x45:
       if (!release && (flags & kCtrl) && !e0) {
         // Ctrl+Num Lock is the Pause of the old keyboards.
-        WriteByte(kBda + 0x17, flags);
-        WriteByte(kBda + 0x18, flags2);
-        WriteByte(kBda + 0x96, flags3);
-        pause();
+        WriteByte(bda::kShiftFlags, flags);
+        WriteByte(bda::kShiftFlags2, flags2);
+        WriteByte(bda::kKeyFlags3, flags3);
+        BiosPause();
         return;
       }
       if (!release && !(flags2 & kNumDown)) flags ^= kNumLock;
@@ -250,70 +303,29 @@ void Machine::KeyboardBios() {
     default:
       handled = false;
   }
-  WriteByte(kBda + 0x17, flags);
-  WriteByte(kBda + 0x18, flags2);
-  WriteByte(kBda + 0x96, flags3);
+  WriteByte(bda::kShiftFlags, flags);
+  WriteByte(bda::kShiftFlags2, flags2);
+  WriteByte(bda::kKeyFlags3, flags3);
   if (handled || release) {
-    endOfInterrupt();
+    BiosEndOfInterrupt();
     return;
   }
 
   if (code == 0x53 && (flags & kCtrl) && (flags & kAlt)) {
-    endOfInterrupt();
+    BiosEndOfInterrupt();
     events_.push_back("reboot");
     Stop(StopReason::Reboot, "Ctrl+Alt+Del reached the BIOS: the PC reboots");
     return;
   }
   if (code == 0x46 && (flags & kCtrl)) {
-    // Ctrl+Break: the buffer is emptied, a zero word stored, the break flag set, and
-    // int 1Bh called; its IRET lands on this handler's own IRET.
-    WriteWord(kBda + 0x1C, ReadWord(kBda + 0x1A));
-    BiosKeyBufferPut(0x0000);
-    WriteByte(kBda + 0x71, 0x80);
-    endOfInterrupt();
-    events_.push_back("ctrl-break");
-    uint32_t eflags;
-    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
-    Push16(uint16_t(eflags));
-    Push16(kBiosSegment);
-    Push16(uint16_t(StubOffset(0x09) + 1));
-    ReturnVia(ReadWord(0x1B * 4 + 2), ReadWord(0x1B * 4), uint16_t(eflags & ~(kIf | kTf)));
+    BiosCtrlBreak();
     return;
   }
 
   // A character key: its ASCII as the shift state makes it, and the scan code.
-  uint8_t ascii = 0;
-  bool shift = flags & (kLeftShift | kRightShift);
-  if (e0) {
-    ascii = (code == 0x1C || code == 0x35) ? (code == 0x1C ? '\r' : '/') : 0xE0;
-  } else if (flags & kAlt) {
-    ascii = 0;
-  } else if (code >= 0x47 && code <= 0x53 && code != 0x4A && code != 0x4E) {
-    if (bool(flags & kNumLock) != shift) ascii = uint8_t(kKeypadDigits[code - 0x47]);
-  } else if (code == 0x4A || code == 0x4E) {
-    ascii = code == 0x4A ? '-' : '+';
-  } else if (code < sizeof kPlain - 1) {
-    char c = shift ? kShifted[code] : kPlain[code];
-    if (flags & kCapsLock) {
-      if (c >= 'a' && c <= 'z')
-        c = char(c - 32);
-      else if (c >= 'A' && c <= 'Z')
-        c = char(c + 32);
-    }
-    if (flags & kCtrl) {
-      if (c >= 'a' && c <= 'z')
-        c = char(c - 'a' + 1);
-      else if (c >= 'A' && c <= 'Z')
-        c = char(c - 'A' + 1);
-      else if (code == 0x1C)
-        c = '\n';
-      else
-        c = 0;
-    }
-    ascii = uint8_t(c);
-  }
+  const uint8_t ascii = KeyAscii(code, e0, flags);
   BiosKeyBufferPut(uint16_t(code << 8 | ascii));
-  endOfInterrupt();
+  BiosEndOfInterrupt();
 }
 
 }  // namespace pcsim

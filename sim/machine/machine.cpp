@@ -1,4 +1,5 @@
 #include "machine.h"
+#include "bios_data_area.h"
 #include "machine_regs.h"
 
 #include <sys/mman.h>
@@ -680,12 +681,12 @@ void Machine::OnRomCode(uint64_t address) {
       case 0x09: KeyboardBios(); break;
       case 0x10: VideoBios(); break;
       case 0x11: {
-        uint16_t ax = ReadWord(0x410);
+        uint16_t ax = ReadWord(bda::kEquipment);
         uc_reg_write(uc_, UC_X86_REG_AX, &ax);
         break;
       }
       case 0x12: {
-        uint16_t ax = ReadWord(0x413);
+        uint16_t ax = ReadWord(bda::kMemoryKb);
         uc_reg_write(uc_, UC_X86_REG_AX, &ax);
         break;
       }

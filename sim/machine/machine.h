@@ -192,14 +192,26 @@ class Machine {
   void BuildRom();
   void ShowDosPrompt(const std::string& command);
 
-  // video_bios.cpp
+  // video_bios.cpp: int 10h, one function per service that is more than a line or two
   void VideoBios();
+  bool SetVideoMode(uint8_t al);
+  void ScrollDown(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+  uint16_t ReadCharacter(uint8_t page) const;
+  void WriteCharacters(uint8_t ch, std::optional<uint8_t> attribute, uint16_t count);
+  bool FontService(Regs& r);
+  void LoadUserFont(const Regs& r, bool recalculateMode);
+  void FontInformation(Regs& r);
   void SetCursor(uint8_t row, uint8_t column);
   void Teletype(uint8_t ch);
   void ScrollUp(int lines, uint8_t attribute, int top, int left, int bottom, int right);
 
   // dos_services.cpp
   void DosService();
+  void DirectConsoleIo(Regs& r);
+  void PrintString(const Regs& r);
+  uint32_t HandleTable() const;
+  bool CloseHandle(Regs& r);
+  bool WriteHandle(Regs& r);
   void DosContinuation(uint16_t stubOffset);
   void WriteConsole(uint8_t ch);
   bool RaiseCriticalError(const Regs& r);
@@ -209,6 +221,9 @@ class Machine {
 
   // keyboard_bios.cpp
   void KeyboardBios();
+  void BiosEndOfInterrupt();
+  void BiosPause();
+  void BiosCtrlBreak();
   void BiosKeyBufferPut(uint16_t word);
   void AdvanceScript(uint64_t frame);
   void KeyboardTick();

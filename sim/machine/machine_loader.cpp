@@ -10,6 +10,7 @@
 
 #include "bios_font.h"
 #include "machine.h"
+#include "bios_data_area.h"
 #include "machine_regs.h"
 
 namespace pcsim {
@@ -63,34 +64,34 @@ void Machine::PowerOn() {
   }
   WriteWord(0x1F * 4u, kFontOffset + 128 * 16);  // upper half of the graphics font
   // BIOS data area.
-  WriteWord(0x410, 0x0023);  // equipment: floppy, coprocessor, 80x25 colour
-  WriteWord(0x413, 640);
-  WriteByte(0x417, 0x00);
-  WriteByte(0x418, 0x00);
-  WriteWord(0x41A, 0x1E);
-  WriteWord(0x41C, 0x1E);
-  WriteWord(0x480, 0x1E);
-  WriteWord(0x482, 0x3E);
-  WriteWord(0x463, 0x3D4);
-  WriteByte(0x465, 0x29);
-  WriteByte(0x466, 0x30);
-  WriteByte(0x487, 0x60);
-  WriteByte(0x488, 0x09);
-  WriteByte(0x489, 0x11);
-  WriteByte(0x48A, 0x0B);
+  WriteWord(bda::kEquipment, 0x0023);  // equipment: floppy, coprocessor, 80x25 colour
+  WriteWord(bda::kMemoryKb, 640);
+  WriteByte(bda::kShiftFlags, 0x00);
+  WriteByte(bda::kShiftFlags2, 0x00);
+  WriteWord(bda::kKeyHead, 0x1E);
+  WriteWord(bda::kKeyTail, 0x1E);
+  WriteWord(bda::kKeyBufferStart, 0x1E);
+  WriteWord(bda::kKeyBufferEnd, 0x3E);
+  WriteWord(bda::kCrtcPort, 0x3D4);
+  WriteByte(bda::kModeControl, 0x29);
+  WriteByte(bda::kPaletteRegister, 0x30);
+  WriteByte(bda::kVideoControl, 0x60);
+  WriteByte(bda::kVideoSwitches, 0x09);
+  WriteByte(bda::kVgaFlags, 0x11);
+  WriteByte(bda::kDisplayCombination, 0x0B);
   // The BIOS sets mode 3 (as int 10h AX=0003h would) and DOS greets the user.
   uint32_t eax = 0x0003;
   uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
   vga_->SetMode3(true);
-  WriteByte(0x449, 3);
-  WriteWord(0x44A, 80);
-  WriteWord(0x44C, 0x1000);
-  WriteWord(0x44E, 0);
-  for (int p = 0; p < 8; ++p) WriteWord(0x450 + p * 2, 0);
-  WriteWord(0x460, 0x0607);
-  WriteByte(0x462, 0);
-  WriteByte(0x484, 24);
-  WriteWord(0x485, 16);
+  WriteByte(bda::kVideoMode, 3);
+  WriteWord(bda::kColumns, 80);
+  WriteWord(bda::kPageSize, 0x1000);
+  WriteWord(bda::kPageStart, 0);
+  for (int p = 0; p < 8; ++p) WriteWord(bda::CursorOf(p), 0);
+  WriteWord(bda::kCursorShape, 0x0607);
+  WriteByte(bda::kActivePage, 0);
+  WriteByte(bda::kLastRow, 24);
+  WriteWord(bda::kCharHeight, 16);
   for (char c : std::string("pcsim BIOS, 640K RAM\r\n\r\nStarting DOS...\r\n\r\n"))
     Teletype(uint8_t(c));
   ivtAtStart_ = VectorsNow();
