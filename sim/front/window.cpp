@@ -314,12 +314,7 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   // The program has ended: let the beam draw two more frames so the picture holds what it
   // left in video memory, then keep that picture up until a key or close.
   Vga& vga = machine.Video();
-  const uint64_t target = vga.FramesStarted() + 2;
-  SimTime t = std::max(machine.Now(), SimTime{1});
-  while (vga.FramesStarted() < target) {
-    t = vga.NextStatusChange(t);
-    vga.AdvanceTo(t);
-  }
+  vga.RunUntilFrame(vga.FramesStarted() + 2, std::max(machine.Now(), SimTime{1}));
   box->Active = false;
   window.Present(box->Picture);
   window.SetTitle(EndTitle(options, machine));

@@ -54,12 +54,7 @@ class VgaRig {
     WaitStatus(0x08, false);
     WaitStatus(0x08, true);
   }
-  void RunUntilFrame(uint64_t frame) {
-    while (vga.FramesStarted() < frame) {
-      now = vga.NextStatusChange(now);
-      vga.AdvanceTo(now);
-    }
-  }
+  void RunUntilFrame(uint64_t frame) { now = vga.RunUntilFrame(frame, now); }
   void PutCell(int cell, uint8_t glyph, uint8_t attribute) {
     vga.BeforeTextMemoryWrite(now);
     vga.TextMemory()[cell * 2] = glyph;
