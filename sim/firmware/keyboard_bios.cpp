@@ -1,6 +1,5 @@
-// The keyboard: the key script and the typematic repeat on the keyboard's side, and
-// the BIOS's int 9 handler (shift and lock flags, the key buffer, Ctrl+Break, Pause,
-// Ctrl+Alt+Del) on the PC's side.
+// The BIOS's int 9 handler: shift and lock flags, the key buffer, Ctrl+Break, Pause and
+// Ctrl+Alt+Del.
 #include <unicorn/unicorn.h>
 
 #include "machine.h"
@@ -11,11 +10,6 @@ namespace pcsim {
 
 namespace {
 
-// Typematic defaults of an AT keyboard: 500 ms delay, 10.9 characters a second.
-constexpr SimTime kRepeatDelayNs = 500'000'000;
-constexpr SimTime kRepeatPeriodNs = 91'743'119;
-// A tap holds the key about as long as a quick finger does.
-constexpr uint64_t kTapFrames = 4;
 
 // Flags at 0040:0017.
 constexpr uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;
@@ -74,9 +68,7 @@ uint8_t KeyAscii(uint8_t code, bool e0, uint8_t flags) {
 }  // namespace
 
 void Machine::SetKeyScript(std::vector<ScriptStep> steps) {
-  script_ = std::move(steps);
-  scriptPos_ = 0;
-  scriptResume_ = Frames() + 1;
+  keyboard_.SetScript(std::move(steps), Frames() + 1);
 }
 
 void Machine::SendKeyBytes(const std::vector<uint8_t>& bytes) {
@@ -84,71 +76,9 @@ void Machine::SendKeyBytes(const std::vector<uint8_t>& bytes) {
   UpdateKeyboardLine();
 }
 
-void Machine::PressKey(const KeyInfo& key) {
-  SendKeyBytes(MakeBytes(key, numLockWrap_));
-  if (key.IsPause) return;  // the Pause key has no repeat and no release
-  typematicKey_ = key;
-  nextRepeat_ = now_ + kRepeatDelayNs;
-}
+void Machine::PressKey(const KeyInfo& key) { keyboard_.Press(key, now_); }
 
-void Machine::ReleaseKey(const KeyInfo& key) {
-  if (key.IsPause) return;
-  if (typematicKey_ && *typematicKey_ == key) typematicKey_.reset();
-  SendKeyBytes(BreakBytes(key, numLockWrap_));
-}
-
-void Machine::KeyboardTick() {
-  while (typematicKey_ && now_ >= nextRepeat_) {
-    SendKeyBytes(RepeatBytes(*typematicKey_));
-    nextRepeat_ += kRepeatPeriodNs;
-  }
-}
-
-// Runs the script's steps due at this frame start, up to the next wait.
-void Machine::AdvanceScript(uint64_t frame) {
-  while (scriptPos_ < script_.size() && frame >= scriptResume_) {
-    const ScriptStep& s = script_[scriptPos_];
-    if (scriptHeld_) {
-      // The second half of a hold or tap: the key goes up, then the script goes on.
-      ReleaseKey(*scriptHeld_);
-      scriptHeld_.reset();
-      ++scriptPos_;
-      continue;
-    }
-    switch (s.Kind) {
-      case StepKind::Wait:
-        scriptResume_ = frame + s.Frames;
-        ++scriptPos_;
-        break;
-      case StepKind::Press:
-        PressKey(s.Key);
-        ++scriptPos_;
-        break;
-      case StepKind::Release:
-        ReleaseKey(s.Key);
-        ++scriptPos_;
-        break;
-      case StepKind::Tap:
-      case StepKind::Hold:
-        PressKey(s.Key);
-        if (s.Key.IsPause) {
-          ++scriptPos_;
-          break;
-        }
-        scriptHeld_ = s.Key;
-        scriptResume_ = frame + (s.Kind == StepKind::Tap ? kTapFrames : s.Frames);
-        break;
-      case StepKind::Byte:
-        SendKeyBytes({s.Byte});
-        ++scriptPos_;
-        break;
-      case StepKind::NumLockWrap:
-        numLockWrap_ = s.Byte != 0;
-        ++scriptPos_;
-        break;
-    }
-  }
-}
+void Machine::ReleaseKey(const KeyInfo& key) { keyboard_.Release(key); }
 
 void Machine::BiosKeyBufferPut(uint16_t word) {
   uint16_t head = ReadWord(bda::kKeyHead), tail = ReadWord(bda::kKeyTail);

@@ -589,13 +589,13 @@ bool Machine::OnUnmapped(int type, uint64_t address, int) {
 
 void Machine::SlowTick() {
   vga_->AdvanceTo(now_);
-  KeyboardTick();
+  keyboard_.Tick(now_);
   nextTick_ = now_ + kTickNs;
 }
 
 void Machine::OnFrame(uint64_t frame, const Image& picture) {
   for (FrameObserver& o : frameObservers_) o(frame, picture);
-  AdvanceScript(frame);
+  keyboard_.OnFrame(frame, now_);
   if (frameLimit_ && frame >= frameLimit_ && stop_ == StopReason::None) {
     // A frame mostly starts inside a port hook, where unicorn's EIP is still the start
     // of the block: stopping there would run part of the block again on resuming. The

@@ -18,6 +18,7 @@
 #include "cpu_class.h"
 #include "elf_symbols.h"
 #include "key_script.h"
+#include "keyboard.h"
 #include "keyboard_controller.h"
 #include "pic.h"
 #include "vga.h"
@@ -138,7 +139,7 @@ class Machine {
   void PressKey(const KeyInfo& key);
   void ReleaseKey(const KeyInfo& key);
   void SendKeyBytes(const std::vector<uint8_t>& bytes);
-  void SetNumLockWrap(bool on) { numLockWrap_ = on; }
+  void SetNumLockWrap(bool on) { keyboard_.SetNumLockWrap(on); }
 
   // DOS error paths. The next DOS call of that function raises int 24h with the given
   // critical error code; the next DOS call (or the current instruction) raises int 23h.
@@ -225,8 +226,6 @@ class Machine {
   void BiosPause();
   void BiosCtrlBreak();
   void BiosKeyBufferPut(uint16_t word);
-  void AdvanceScript(uint64_t frame);
-  void KeyboardTick();
 
   static constexpr uint16_t kBiosSegment = 0xF000;
   static constexpr uint16_t kStubBase = 0x1000;         // F000:1000 + 2n: vector n's stub
@@ -278,14 +277,8 @@ class Machine {
   bool biosE0_ = false;
   int biosPauseStep_ = 0;
 
-  // Keyboard device and script.
-  std::vector<ScriptStep> script_;
-  size_t scriptPos_ = 0;
-  uint64_t scriptResume_ = 0;
-  std::optional<KeyInfo> scriptHeld_;
-  bool numLockWrap_ = false;
-  std::optional<KeyInfo> typematicKey_;
-  SimTime nextRepeat_ = 0;
+  // The keyboard, with its typematic repeat and the key script pressing its keys.
+  Keyboard keyboard_{[this](const std::vector<uint8_t>& bytes) { SendKeyBytes(bytes); }};
 
   // DOS error injection.
   std::optional<std::pair<uint8_t, uint8_t>> failNext_;  // function, error code
