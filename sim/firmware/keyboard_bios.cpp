@@ -65,6 +65,74 @@ uint8_t KeyAscii(uint8_t code, bool e0, uint8_t flags) {
   return ascii;
 }
 
+struct ShiftState {
+  uint8_t Flags, Flags2, Flags3;  // 0040:0017, 0040:0018, 0040:0096
+};
+
+enum class ShiftKey {
+  Handled,      // a shift, lock or Ctrl/Alt key: nothing more to do
+  NotShift,     // the key goes on to the buffer (Insert also toggles its flag)
+  CtrlNumLock,  // the flags stay; the BIOS pauses
+};
+
+// Shift, lock and Insert keys change the flags.
+ShiftKey UpdateShiftState(uint8_t code, bool release, bool e0, ShiftState& s) {
+  auto setBit = [](uint8_t& v, uint8_t bit, bool on) {
+    v = on ? uint8_t(v | bit) : uint8_t(v & ~bit);
+  };
+  bool handled = true;
+  uint8_t& flags = s.Flags;
+  uint8_t& flags2 = s.Flags2;
+  uint8_t& flags3 = s.Flags3;
+  switch (code) {
+    case 0x2A:
+      setBit(flags, kLeftShift, !release);
+      break;
+    case 0x36:
+      setBit(flags, kRightShift, !release);
+      break;
+    case 0x1D:
+      if (e0)
+        setBit(flags3, kRightCtrlDown, !release);
+      else
+        setBit(flags2, kLeftCtrlDown, !release);
+      setBit(flags, kCtrl, (flags2 & kLeftCtrlDown) || (flags3 & kRightCtrlDown));
+      break;
+    case 0x38:
+      if (e0)
+        setBit(flags3, kRightAltDown, !release);
+      else
+        setBit(flags2, kLeftAltDown, !release);
+      setBit(flags, kAlt, (flags2 & kLeftAltDown) || (flags3 & kRightAltDown));
+      break;
+    case 0x3A:
+      if (!release && !(flags2 & kCapsDown)) flags ^= kCapsLock;
+      setBit(flags2, kCapsDown, !release);
+      break;
+    case 0x45:
+      if (!release && (flags & kCtrl) && !e0) return ShiftKey::CtrlNumLock;
+      if (!release && !(flags2 & kNumDown)) flags ^= kNumLock;
+      setBit(flags2, kNumDown, !release);
+      break;
+    case 0x46:
+      if (!release && (flags & kCtrl)) {
+        handled = false;  // Ctrl+Break, below
+        break;
+      }
+      if (!release && !(flags2 & kScrollDown)) flags ^= kScrollLock;
+      setBit(flags2, kScrollDown, !release);
+      break;
+    case 0x52:
+      if (!release && !(flags2 & kInsertDown) && (e0 || !(flags & kNumLock))) flags ^= kInsert;
+      if (e0 || !(flags & kNumLock)) setBit(flags2, kInsertDown, !release);
+      handled = false;
+      break;
+    default:
+      handled = false;
+  }
+  return handled ? ShiftKey::Handled : ShiftKey::NotShift;
+}
+
 }  // namespace
 
 void Machine::SetKeyScript(std::vector<ScriptStep> steps) {
@@ -126,6 +194,35 @@ void Machine::BiosCtrlBreak() {
   ReturnVia(ReadWord(0x1B * 4 + 2), ReadWord(0x1B * 4), uint16_t(eflags & ~(kIf | kTf)));
 }
 
+// The Pause key's sequence and the E0 prefix: bytes that carry no key of their own.
+// True when b was one of them and the interrupt has ended.
+bool Machine::BiosPrefixByte(uint8_t b, uint8_t flags3) {
+  if (biosPauseStep_ > 0) {
+    // The rest of the Pause key's sequence (1D 45 E1 9D C5) carries no key; the make
+    // codes pause.
+    ++biosPauseStep_;
+    if (b == 0x45) {
+      BiosPause();
+      return true;
+    }
+    if (biosPauseStep_ >= 6 || b == 0xC5) biosPauseStep_ = 0;
+    BiosEndOfInterrupt();
+    return true;
+  }
+  if (b == 0xE1) {
+    biosPauseStep_ = 1;
+    BiosEndOfInterrupt();
+    return true;
+  }
+  if (b == 0xE0) {
+    biosE0_ = true;
+    WriteByte(bda::kKeyFlags3, uint8_t(flags3 | kLastE0));
+    BiosEndOfInterrupt();
+    return true;
+  }
+  return false;
+}
+
 // The BIOS's int 9: one byte from the controller per interrupt.
 void Machine::KeyboardBios() {
   uint8_t b = kbc_.ReadData();
@@ -134,31 +231,7 @@ void Machine::KeyboardBios() {
   uint8_t flags3 = ReadByte(bda::kKeyFlags3);
   bool e0 = biosE0_;
   biosE0_ = false;
-
-
-  if (biosPauseStep_ > 0) {
-    // The rest of the Pause key's sequence (1D 45 E1 9D C5) carries no key; the make
-    // codes pause.
-    ++biosPauseStep_;
-    if (b == 0x45) {
-      BiosPause();
-      return;
-    }
-    if (biosPauseStep_ >= 6 || b == 0xC5) biosPauseStep_ = 0;
-    BiosEndOfInterrupt();
-    return;
-  }
-  if (b == 0xE1) {
-    biosPauseStep_ = 1;
-    BiosEndOfInterrupt();
-    return;
-  }
-  if (b == 0xE0) {
-    biosE0_ = true;
-    WriteByte(bda::kKeyFlags3, uint8_t(flags3 | kLastE0));
-    BiosEndOfInterrupt();
-    return;
-  }
+  if (BiosPrefixByte(b, flags3)) return;
   WriteByte(bda::kKeyFlags3, uint8_t(flags3 & ~kLastE0));
 
   bool release = b & 0x80;
@@ -176,67 +249,17 @@ void Machine::KeyboardBios() {
     return;
   }
 
-  auto setBit = [](uint8_t& v, uint8_t bit, bool on) {
-    v = on ? uint8_t(v | bit) : uint8_t(v & ~bit);
-  };
-  bool handled = true;
-  switch (code) {
-    case 0x2A:
-      setBit(flags, kLeftShift, !release);
-      break;
-    case 0x36:
-      setBit(flags, kRightShift, !release);
-      break;
-    case 0x1D:
-      if (e0)
-        setBit(flags3, kRightCtrlDown, !release);
-      else
-        setBit(flags2, kLeftCtrlDown, !release);
-      setBit(flags, kCtrl, (flags2 & kLeftCtrlDown) || (flags3 & kRightCtrlDown));
-      break;
-    case 0x38:
-      if (e0)
-        setBit(flags3, kRightAltDown, !release);
-      else
-        setBit(flags2, kLeftAltDown, !release);
-      setBit(flags, kAlt, (flags2 & kLeftAltDown) || (flags3 & kRightAltDown));
-      break;
-    case 0x3A:
-      if (!release && !(flags2 & kCapsDown)) flags ^= kCapsLock;
-      setBit(flags2, kCapsDown, !release);
-      break;
-    case 0x45:
-      if (!release && (flags & kCtrl) && !e0) {
-        // Ctrl+Num Lock is the Pause of the old keyboards.
-        WriteByte(bda::kShiftFlags, flags);
-        WriteByte(bda::kShiftFlags2, flags2);
-        WriteByte(bda::kKeyFlags3, flags3);
-        BiosPause();
-        return;
-      }
-      if (!release && !(flags2 & kNumDown)) flags ^= kNumLock;
-      setBit(flags2, kNumDown, !release);
-      break;
-    case 0x46:
-      if (!release && (flags & kCtrl)) {
-        handled = false;  // Ctrl+Break, below
-        break;
-      }
-      if (!release && !(flags2 & kScrollDown)) flags ^= kScrollLock;
-      setBit(flags2, kScrollDown, !release);
-      break;
-    case 0x52:
-      if (!release && !(flags2 & kInsertDown) && (e0 || !(flags & kNumLock))) flags ^= kInsert;
-      if (e0 || !(flags & kNumLock)) setBit(flags2, kInsertDown, !release);
-      handled = false;
-      break;
-    default:
-      handled = false;
+  ShiftState state{flags, flags2, flags3};
+  const ShiftKey kind = UpdateShiftState(code, release, e0, state);
+  flags = state.Flags;
+  WriteByte(bda::kShiftFlags, state.Flags);
+  WriteByte(bda::kShiftFlags2, state.Flags2);
+  WriteByte(bda::kKeyFlags3, state.Flags3);
+  if (kind == ShiftKey::CtrlNumLock) {
+    BiosPause();  // Ctrl+Num Lock is the Pause of the old keyboards
+    return;
   }
-  WriteByte(bda::kShiftFlags, flags);
-  WriteByte(bda::kShiftFlags2, flags2);
-  WriteByte(bda::kKeyFlags3, flags3);
-  if (handled || release) {
+  if (kind == ShiftKey::Handled || release) {
     BiosEndOfInterrupt();
     return;
   }

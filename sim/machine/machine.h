@@ -224,6 +224,7 @@ class Machine {
   void KeyboardBios();
   void BiosEndOfInterrupt();
   void BiosPause();
+  bool BiosPrefixByte(uint8_t b, uint8_t flags3);
   void BiosCtrlBreak();
   void BiosKeyBufferPut(uint16_t word);
 
