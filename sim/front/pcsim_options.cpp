@@ -94,6 +94,131 @@ bool ReadKeysArgument(const std::string& v, std::string& text, std::string& erro
   return true;
 }
 
+bool ParseSnap(const std::string& v, PcsimOptions& o, std::string& error) {
+  size_t colon = v.find(':');
+  uint64_t n;
+  if (colon == std::string::npos || !ParseUnsigned(v.substr(0, colon), n) || n == 0 ||
+      colon + 1 >= v.size()) {
+    error = "--snap wants N:FILE.png with N from 1, got '" + v + "'";
+    return false;
+  }
+  o.Snaps.push_back({n, v.substr(colon + 1)});
+  return true;
+}
+
+bool ParseFrames(const std::string& v, PcsimOptions& o, std::string& error) {
+  uint64_t n;
+  if (!ParseUnsigned(v, n) || n == 0) {
+    error = "--frames wants a positive number, got '" + v + "'";
+    return false;
+  }
+  if (n > kMaxFrameCount) {
+    error = "--frames " + v + " is out of range (at most " + std::to_string(kMaxFrameCount) + ")";
+    return false;
+  }
+  o.Frames = n;
+  return true;
+}
+
+bool ParseWatch(const std::string& v, PcsimOptions& o, std::string& error) {
+  Watch w;
+  size_t colon = v.find(':');
+  w.Symbol = v.substr(0, colon);
+  if (!IsIdentifier(w.Symbol)) {
+    error = "--watch wants SYMBOL[:BYTES], got '" + v + "'";
+    return false;
+  }
+  if (colon != std::string::npos) {
+    uint64_t n;
+    if (!ParseUnsigned(v.substr(colon + 1), n) || n == 0 || n > 4096) {
+      error = "--watch: bad byte count in '" + v + "'";
+      return false;
+    }
+    w.Bytes = uint16_t(n);
+  }
+  o.Watches.push_back(w);
+  return true;
+}
+
+bool ParseCpu(const std::string& v, PcsimOptions& o, std::string& error) {
+  std::optional<CpuClass> c = ParseCpuClass(v);
+  if (!c) {
+    error = "--cpu wants 8086, 286, 386, 486 or 586, got '" + v + "'";
+    return false;
+  }
+  o.Machine.Cpu = *c;
+  return true;
+}
+
+bool ParseMachineType(const std::string& v, PcsimOptions& o, std::string& error) {
+  if (v == "vga") {
+    o.Machine.Video = MachineType::Vga;
+  } else if (v == "ega") {
+    o.Machine.Video = MachineType::Ega;
+  } else {
+    error = "--machine wants vga or ega, got '" + v + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ParseDosVersion(const std::string& v, PcsimOptions& o, std::string& error) {
+  size_t dot = v.find('.');
+  uint64_t major, minor = 0;
+  if (!ParseUnsigned(v.substr(0, dot), major) || major > 255 ||
+      (dot != std::string::npos && (!ParseUnsigned(v.substr(dot + 1), minor) || minor > 255))) {
+    error = "--dos-version wants X.Y, got '" + v + "'";
+    return false;
+  }
+  o.Machine.DosMajor = uint8_t(major);
+  o.Machine.DosMinor = uint8_t(minor);
+  return true;
+}
+
+bool ParseScale(const std::string& v, PcsimOptions& o, std::string& error) {
+  uint64_t n;
+  if (!ParseUnsigned(v, n) || n < 1 || n > 8) {
+    error = "--scale wants a whole number from 1 to 8, got '" + v + "'";
+    return false;
+  }
+  o.Window.Scale = int(n);
+  return true;
+}
+
+// Options that need or exclude each other.
+bool CheckCombinations(const PcsimOptions& o, bool windowShape, std::string& error) {
+  if (o.Program.empty()) {
+    error = "no program given (pcsim PROGRAM.EXE [options])";
+    return false;
+  }
+  if (!o.After.empty() && !o.Call) {
+    error = "--after goes with --call";
+    return false;
+  }
+  if (!o.Watches.empty() && o.WatchOut.empty()) {
+    error = "--watch needs --watch-out FILE";
+    return false;
+  }
+  if (windowShape && !o.Window.Open) {
+    error = std::string(o.Window.Aspect ? "--aspect" : "--scale") + " goes with --window";
+    return false;
+  }
+  if (o.Window.Open && o.Call) {
+    error = "--window does not go with --call";
+    return false;
+  }
+  return true;
+}
+
+// The program's path with .elf for its extension.
+std::string SymbolsBeside(const std::string& program) {
+  size_t slash = program.find_last_of('/');
+  size_t dot = program.find_last_of('.');
+  return (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+             ? program + ".elf"
+             : program.substr(0, dot) + ".elf";
+}
+
 }  // namespace
 
 std::string PcsimUsage() {
@@ -181,29 +306,11 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     } else if (a == "--numlock-wrap") {
       o.NumLockWrap = true;
     } else if (a == "--snap") {
-      if (!value(v)) return false;
-      size_t colon = v.find(':');
-      uint64_t n;
-      if (colon == std::string::npos || !ParseUnsigned(v.substr(0, colon), n) || n == 0 ||
-          colon + 1 >= v.size()) {
-        error = "--snap wants N:FILE.png with N from 1, got '" + v + "'";
-        return false;
-      }
-      o.Snaps.push_back({n, v.substr(colon + 1)});
+      if (!value(v) || !ParseSnap(v, o, error)) return false;
     } else if (a == "--record") {
       if (!value(o.RecordDir)) return false;
     } else if (a == "--frames") {
-      if (!value(v)) return false;
-      uint64_t n;
-      if (!ParseUnsigned(v, n) || n == 0) {
-        error = "--frames wants a positive number, got '" + v + "'";
-        return false;
-      }
-      if (n > kMaxFrameCount) {
-        error = "--frames " + v + " is out of range (at most " + std::to_string(kMaxFrameCount) + ")";
-        return false;
-      }
-      o.Frames = n;
+      if (!value(v) || !ParseFrames(v, o, error)) return false;
     } else if (a == "--text-out") {
       if (!value(o.TextOut)) return false;
     } else if (a == "--console-out") {
@@ -217,50 +324,13 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     } else if (a == "--watch-out") {
       if (!value(o.WatchOut)) return false;
     } else if (a == "--watch") {
-      if (!value(v)) return false;
-      Watch w;
-      size_t colon = v.find(':');
-      w.Symbol = v.substr(0, colon);
-      if (!IsIdentifier(w.Symbol)) {
-        error = "--watch wants SYMBOL[:BYTES], got '" + v + "'";
-        return false;
-      }
-      if (colon != std::string::npos) {
-        uint64_t n;
-        if (!ParseUnsigned(v.substr(colon + 1), n) || n == 0 || n > 4096) {
-          error = "--watch: bad byte count in '" + v + "'";
-          return false;
-        }
-        w.Bytes = uint16_t(n);
-      }
-      o.Watches.push_back(w);
+      if (!value(v) || !ParseWatch(v, o, error)) return false;
     } else if (a == "--cpu") {
-      if (!value(v)) return false;
-      std::optional<CpuClass> c = ParseCpuClass(v);
-      if (!c) {
-        error = "--cpu wants 8086, 286, 386, 486 or 586, got '" + v + "'";
-        return false;
-      }
-      o.Machine.Cpu = *c;
+      if (!value(v) || !ParseCpu(v, o, error)) return false;
     } else if (a == "--machine") {
-      if (!value(v)) return false;
-      if (v == "vga") o.Machine.Video = MachineType::Vga;
-      else if (v == "ega") o.Machine.Video = MachineType::Ega;
-      else {
-        error = "--machine wants vga or ega, got '" + v + "'";
-        return false;
-      }
+      if (!value(v) || !ParseMachineType(v, o, error)) return false;
     } else if (a == "--dos-version") {
-      if (!value(v)) return false;
-      size_t dot = v.find('.');
-      uint64_t major, minor = 0;
-      if (!ParseUnsigned(v.substr(0, dot), major) || major > 255 ||
-          (dot != std::string::npos && (!ParseUnsigned(v.substr(dot + 1), minor) || minor > 255))) {
-        error = "--dos-version wants X.Y, got '" + v + "'";
-        return false;
-      }
-      o.Machine.DosMajor = uint8_t(major);
-      o.Machine.DosMinor = uint8_t(minor);
+      if (!value(v) || !ParseDosVersion(v, o, error)) return false;
     } else if (a == "--call") {
       if (!value(v)) return false;
       FunctionCall c;
@@ -280,13 +350,7 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
       o.Window.Aspect = true;
       windowShape = true;
     } else if (a == "--scale") {
-      if (!value(v)) return false;
-      uint64_t n;
-      if (!ParseUnsigned(v, n) || n < 1 || n > 8) {
-        error = "--scale wants a whole number from 1 to 8, got '" + v + "'";
-        return false;
-      }
-      o.Window.Scale = int(n);
+      if (!value(v) || !ParseScale(v, o, error)) return false;
       windowShape = true;
     } else if (a == "--record-video") {
       if (!value(o.Window.RecordVideo)) return false;
@@ -303,35 +367,10 @@ bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::
     }
   }
   if (o.Help) return true;
-  if (o.Program.empty()) {
-    error = "no program given (pcsim PROGRAM.EXE [options])";
-    return false;
-  }
-  if (!o.After.empty() && !o.Call) {
-    error = "--after goes with --call";
-    return false;
-  }
-  if (!o.Watches.empty() && o.WatchOut.empty()) {
-    error = "--watch needs --watch-out FILE";
-    return false;
-  }
-  if (windowShape && !o.Window.Open) {
-    error = std::string(o.Window.Aspect ? "--aspect" : "--scale") + " goes with --window";
-    return false;
-  }
-  if (o.Window.Open && o.Call) {
-    error = "--window does not go with --call";
-    return false;
-  }
+  if (!CheckCombinations(o, windowShape, error)) return false;
   if (haveKeys && !ParseKeyScript(keysText, o.Keys, error)) return false;
   if (!CheckOutputs(o, error)) return false;
-  if (o.Symbols.empty()) {
-    size_t slash = o.Program.find_last_of('/');
-    size_t dot = o.Program.find_last_of('.');
-    o.Symbols = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-                    ? o.Program + ".elf"
-                    : o.Program.substr(0, dot) + ".elf";
-  }
+  if (o.Symbols.empty()) o.Symbols = SymbolsBeside(o.Program);
   return true;
 }
 
