@@ -189,6 +189,13 @@ class Machine {
   void Terminate(int code, const std::string& how);
 
   // machine_loader.cpp: power-on state, PSP, the DOS prompt on screen
+  struct MzHeader {
+    uint16_t Magic, LastPageBytes, Pages, Relocations, HeaderParagraphs, MinAlloc, MaxAlloc;
+    uint16_t Ss, Sp, Checksum, Ip, Cs, RelocationTable, Overlay;
+  };
+  bool LoadMzImage(const std::string& exePath, MzHeader& h, std::string& error);
+  void WriteEnvironment(const std::string& fileName);
+  std::string WritePsp(const std::string& commandTail);
   void PowerOn();
   void BuildRom();
   void ShowDosPrompt(const std::string& command);

@@ -17,11 +17,6 @@ namespace pcsim {
 
 namespace {
 
-struct MzHeader {
-  uint16_t Magic, LastPageBytes, Pages, Relocations, HeaderParagraphs, MinAlloc, MaxAlloc;
-  uint16_t Ss, Sp, Checksum, Ip, Cs, RelocationTable, Overlay;
-};
-static_assert(sizeof(MzHeader) == 28);
 
 constexpr uint16_t kFontOffset = 0x2000;  // F000:2000: the BIOS's 8x16 font
 
@@ -101,8 +96,9 @@ void Machine::ShowDosPrompt(const std::string& command) {
   for (char c : "C:\\>" + command + "\r\n") Teletype(uint8_t(c));
 }
 
-bool Machine::LoadProgram(const std::string& exePath, const std::string& commandTail,
-                          std::string& error) {
+// The MZ file's load image copied to the load segment and relocated; h is its header.
+bool Machine::LoadMzImage(const std::string& exePath, MzHeader& h, std::string& error) {
+  static_assert(sizeof(MzHeader) == 28);
   std::error_code ec;
   if (std::filesystem::is_directory(exePath, ec)) {
     error = "the program " + exePath + " is a directory, not a file";
@@ -118,7 +114,7 @@ bool Machine::LoadProgram(const std::string& exePath, const std::string& command
     error = "cannot read program " + exePath;
     return false;
   }
-  MzHeader h{};
+  h = {};
   if (file.size() < sizeof h) {
     error = exePath + " is too short for an MZ executable";
     return false;
@@ -152,20 +148,21 @@ bool Machine::LoadProgram(const std::string& exePath, const std::string& command
     uint32_t where = loadLinear + uint32_t(seg) * 16 + off;
     WriteWord(where, uint16_t(ReadWord(where) + loadSegment_));
   }
+  return true;
+}
 
-  // Program name as the user typed it: the file's base name without extension.
-  std::string base = exePath.substr(exePath.find_last_of("/\\") + 1);
-  std::string name = base.substr(0, base.find('.'));
-  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-  for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
-
-  // Environment: variables, then the program's full path after a count word.
+// The environment DOS gives the program: variables, then its full path after a count word.
+void Machine::WriteEnvironment(const std::string& fileName) {
+  const std::string& base = fileName;
   uint32_t env = uint32_t(envSegment_) * 16;
   std::string vars = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "PATH=C:\\" + '\0' + '\0';
   vars += std::string("\x01\x00", 2) + "C:\\" + base + '\0';
   for (size_t i = 0; i < vars.size(); ++i) WriteByte(env + uint32_t(i), uint8_t(vars[i]));
 
-  // Program segment prefix.
+}
+
+// The program segment prefix, with the command tail; returns the tail as the prompt shows it.
+std::string Machine::WritePsp(const std::string& commandTail) {
   uint32_t psp = uint32_t(pspSegment_) * 16;
   for (uint32_t i = 0; i < 256; ++i) WriteByte(psp + i, 0);
   WriteWord(psp + 0x00, 0x20CD);      // INT 20h
@@ -196,6 +193,21 @@ bool Machine::LoadProgram(const std::string& exePath, const std::string& command
   for (size_t i = 0; i < tail.size(); ++i) WriteByte(psp + 0x81 + uint32_t(i), uint8_t(tail[i]));
   WriteByte(psp + 0x81 + uint32_t(tail.size()), 0x0D);
 
+  return tail;
+}
+
+bool Machine::LoadProgram(const std::string& exePath, const std::string& commandTail,
+                          std::string& error) {
+  MzHeader h;
+  if (!LoadMzImage(exePath, h, error)) return false;
+  // Program name as the user typed it: the file's base name without extension.
+  std::string base = exePath.substr(exePath.find_last_of("/\\") + 1);
+  std::string name = base.substr(0, base.find('.'));
+  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
+
+  WriteEnvironment(base);
+  const std::string tail = WritePsp(commandTail);
   ShowDosPrompt(name + tail);
 
   // Registers as DOS hands over: DS = ES = PSP, CS:IP and SS:SP from the header.
