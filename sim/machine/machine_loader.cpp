@@ -77,16 +77,7 @@ void Machine::PowerOn() {
   // The BIOS sets mode 3 (as int 10h AX=0003h would) and DOS greets the user.
   uint32_t eax = 0x0003;
   uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
-  vga_->SetMode3(true);
-  WriteByte(bda::kVideoMode, 3);
-  WriteWord(bda::kColumns, 80);
-  WriteWord(bda::kPageSize, 0x1000);
-  WriteWord(bda::kPageStart, 0);
-  for (int p = 0; p < 8; ++p) WriteWord(bda::CursorOf(p), 0);
-  WriteWord(bda::kCursorShape, 0x0607);
-  WriteByte(bda::kActivePage, 0);
-  WriteByte(bda::kLastRow, 24);
-  WriteWord(bda::kCharHeight, 16);
+  SetVideoMode(0x03);
   for (char c : std::string("pcsim BIOS, 640K RAM\r\n\r\nStarting DOS...\r\n\r\n"))
     Teletype(uint8_t(c));
   ivtAtStart_ = VectorsNow();
