@@ -191,6 +191,79 @@ std::string EndTitle(const WindowOptions& options, const Machine& machine) {
   return options.Title + " - " + how + " - press a key or close the window";
 }
 
+// The host's keyboard as the PC's: host keys become PC key presses and releases.
+class HostKeys {
+ public:
+  explicit HostKeys(Machine& machine) : machine_(machine) {}
+
+  // Takes the waiting events; false when the window was closed.
+  bool Poll() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll();
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.repeat) break;  // the simulated keyboard makes its own repeats
+          if (auto key = PcKeyForScancode(e.key.keysym.scancode)) {
+            if (key->IsPause) {
+              machine_.PressKey(*key);
+            } else if (held_.insert(e.key.keysym.scancode).second) {
+              machine_.PressKey(*key);
+            }
+          }
+          break;
+        case SDL_KEYUP:
+          if (held_.erase(e.key.keysym.scancode)) {
+            if (auto key = PcKeyForScancode(e.key.keysym.scancode)) machine_.ReleaseKey(*key);
+          }
+          break;
+        default: break;
+      }
+    }
+    return true;
+  }
+
+  // Every key held goes up, as when the window loses the keyboard.
+  void ReleaseAll() {
+    for (SDL_Scancode s : held_) {
+      if (auto key = PcKeyForScancode(s)) machine_.ReleaseKey(*key);
+    }
+    held_.clear();
+  }
+
+ private:
+  Machine& machine_;
+  std::set<SDL_Scancode> held_;
+};
+
+// The program has ended: the beam draws two more frames so the picture holds what it left
+// in video memory, and that picture stays up until a key or close.
+void ShowEndUntilKey(Machine& machine, const WindowOptions& options, SdlWindow& window,
+                     FrameBox& box) {
+  Vga& vga = machine.Video();
+  vga.RunUntilFrame(vga.FramesStarted() + 2, std::max(machine.Now(), SimTime{1}));
+  box.Active = false;
+  window.Present(box.Picture);
+  window.SetTitle(EndTitle(options, machine));
+  for (;;) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    if (e.type == SDL_QUIT) break;
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) break;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        window.Redraw(box.Picture);
+      }
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) break;
+  }
+}
+
 }  // namespace
 
 bool WindowAvailable(std::string& error) {
@@ -219,43 +292,8 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   SdlWindow window;
   if (!window.Open(options, machine.Video().FrameInProgress().Width, error)) return false;
 
-  std::set<SDL_Scancode> held;
-  const auto releaseAll = [&] {
-    for (SDL_Scancode s : held) {
-      if (auto key = PcKeyForScancode(s)) machine.ReleaseKey(*key);
-    }
-    held.clear();
-  };
-  // Host keys become PC key presses and releases; returns false when the window was closed.
-  const auto pollEvents = [&]() -> bool {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT: return false;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll();
-          break;
-        case SDL_KEYDOWN:
-          if (e.key.repeat) break;  // the simulated keyboard makes its own repeats
-          if (auto key = PcKeyForScancode(e.key.keysym.scancode)) {
-            if (key->IsPause) {
-              machine.PressKey(*key);
-            } else if (held.insert(e.key.keysym.scancode).second) {
-              machine.PressKey(*key);
-            }
-          }
-          break;
-        case SDL_KEYUP:
-          if (held.erase(e.key.keysym.scancode)) {
-            if (auto key = PcKeyForScancode(e.key.keysym.scancode)) machine.ReleaseKey(*key);
-          }
-          break;
-        default: break;
-      }
-    }
-    return true;
-  };
+  HostKeys keys(machine);
+  const auto pollEvents = [&] { return keys.Poll(); };
 
   // The frames are shown from the machine's frame observer, in the middle of one long run:
   // each is put up at the wall time of its simulated time, never earlier, so the
@@ -308,29 +346,10 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   running = false;
   result.WallSeconds = std::chrono::duration<double>(lastShown - wallStart).count();
   result.SimulatedSeconds = static_cast<double>(lastShownSim - simStart) / 1e9;
-  releaseAll();
+  keys.ReleaseAll();
   if (result.Closed || !machine.Finished()) return true;
 
-  // The program has ended: let the beam draw two more frames so the picture holds what it
-  // left in video memory, then keep that picture up until a key or close.
-  Vga& vga = machine.Video();
-  vga.RunUntilFrame(vga.FramesStarted() + 2, std::max(machine.Now(), SimTime{1}));
-  box->Active = false;
-  window.Present(box->Picture);
-  window.SetTitle(EndTitle(options, machine));
-  for (;;) {
-    SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 200)) continue;
-    if (e.type == SDL_QUIT) break;
-    if (e.type == SDL_WINDOWEVENT) {
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) break;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        window.Redraw(box->Picture);
-      }
-    }
-    if (e.type == SDL_KEYDOWN && !e.key.repeat) break;
-  }
+  ShowEndUntilKey(machine, options, window, *box);
   return true;
 }
 
