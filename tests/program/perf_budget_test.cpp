@@ -4,7 +4,7 @@
 // one raster row, its polling aside, well inside one scan line. Each test prints its
 // margin.
 //
-// The timing model (sim/profile.h): 8 cycles per instruction for the whole mix plus 1 us
+// The timing model (sim/front/profile.h): 8 cycles per instruction for the whole mix plus 1 us
 // of ISA bus time per port access. Why 8: the 386 clock counts of this code's common
 // instructions in real mode are 2 to 7 (MOV 2/4, ALU with memory 6/7, PUSH 2, POP 4,
 // taken jumps 7+, CALL 7+, RET 10+), and on the SX every fetch and data access goes over a
