@@ -44,7 +44,7 @@ bool Machine::TakeBreak() {
 
 void Machine::WriteConsole(uint8_t ch) {
   console_ += char(ch);
-  Teletype(ch);
+  video_.Teletype(ch);
 }
 
 // AH=06h: DL is written, or with DL=FFh a character read from the BIOS buffer, ZF set

@@ -175,7 +175,7 @@ std::vector<std::string> Machine::TextRows(int rows) const {
 
 // ---- registers and stack ----
 
-Machine::Regs Machine::ReadRegs() const {
+CpuRegs Machine::ReadRegs() const {
   Regs r;
   void* wide[] = {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi, &r.Edi, &r.Ebp, &r.Esp, &r.Eip, &r.Eflags};
   void* segs[] = {&r.Cs, &r.Ds, &r.Es, &r.Ss, &r.Fs, &r.Gs};
@@ -667,6 +667,15 @@ void Machine::DeliverIrq() {
 
 // ---- BIOS and DOS entry ----
 
+void Machine::CallVideoBios() {
+  Regs r = ReadRegs();
+  serviceCalls_.push_back({now_, 0x10, r.Ax(), uint16_t(r.Ebx), uint16_t(r.Ecx), uint16_t(r.Edx), true});
+  vga_->AdvanceTo(now_);
+  const bool known = video_.Service(r);
+  serviceCalls_.back().Known = known;
+  if (known) WriteRegs(r);
+}
+
 void Machine::OnRomCode(uint64_t address) {
   uint32_t offset = uint32_t(address - kRomBase);
   if (offset >= kStubBase && offset < kStubBase + 0x200) {
@@ -679,7 +688,7 @@ void Machine::OnRomCode(uint64_t address) {
         Terminate(0, "divide overflow");
         break;
       case 0x09: KeyboardBios(); break;
-      case 0x10: VideoBios(); break;
+      case 0x10: CallVideoBios(); break;
       case 0x11: {
         uint16_t ax = ReadWord(bda::kEquipment);
         uc_reg_write(uc_, UC_X86_REG_AX, &ax);

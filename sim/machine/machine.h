@@ -20,14 +20,14 @@
 #include "key_script.h"
 #include "keyboard.h"
 #include "keyboard_controller.h"
+#include "machine_regs.h"
 #include "pic.h"
 #include "vga.h"
+#include "video_bios.h"
 
 struct uc_struct;
 
 namespace pcsim {
-
-enum class MachineType { Vga, Ega };
 
 struct MachineConfig {
   CpuClass Cpu = CpuClass::I486;
@@ -149,7 +149,7 @@ class Machine {
 
  private:
   friend struct MachineHooks;
-  struct Regs;
+  using Regs = CpuRegs;
 
   // machine.cpp: engine, memory, time, run loop, dispatch
   void MapMemory();
@@ -200,18 +200,8 @@ class Machine {
   void BuildRom();
   void ShowDosPrompt(const std::string& command);
 
-  // video_bios.cpp: int 10h, one function per service that is more than a line or two
-  void VideoBios();
-  bool SetVideoMode(uint8_t al);
-  void ScrollDown(int lines, uint8_t attribute, int top, int left, int bottom, int right);
-  uint16_t ReadCharacter(uint8_t page) const;
-  void WriteCharacters(uint8_t ch, std::optional<uint8_t> attribute, uint16_t count);
-  bool FontService(Regs& r);
-  void LoadUserFont(const Regs& r, bool recalculateMode);
-  void FontInformation(Regs& r);
-  void SetCursor(uint8_t row, uint8_t column);
-  void Teletype(uint8_t ch);
-  void ScrollUp(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+  // int 10h: the registers of the call through the video BIOS, and the call's record.
+  void CallVideoBios();
 
   // dos_services.cpp
   void DosService();
@@ -249,6 +239,19 @@ class Machine {
   uc_struct* uc_ = nullptr;
   std::vector<uint8_t> ram_, rom_;
   std::unique_ptr<Vga> vga_;
+  // Memory and the clock as the BIOS's services see them.
+  class Bus final : public FirmwareBus {
+   public:
+    explicit Bus(Machine& m) : m_(m) {}
+    uint8_t ReadByte(uint32_t linear) const override { return m_.ReadByte(linear); }
+    void WriteByte(uint32_t linear, uint8_t value) override { m_.WriteByte(linear, value); }
+    SimTime Now() const override { return m_.now_; }
+
+   private:
+    Machine& m_;
+  };
+  Bus bus_{*this};
+  VideoBios video_{bus_, *vga_, config_.Video};
   Pic pic_;
   KeyboardController kbc_;
   ElfSymbols symbols_;

@@ -18,7 +18,6 @@ namespace pcsim {
 namespace {
 
 
-constexpr uint16_t kFontOffset = 0x2000;  // F000:2000: the BIOS's 8x16 font
 
 }  // namespace
 
@@ -45,7 +44,7 @@ void Machine::BuildRom() {
   const uint8_t con[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x80, 0, 0, 0, 0,
                            'C',  'O',  'N',  ' ',  ' ',  ' ',  ' ', ' '};
   std::memcpy(&rom_[0x1500], con, sizeof con);
-  std::memcpy(&rom_[kFontOffset], BiosFont8x16, sizeof BiosFont8x16);
+  std::memcpy(&rom_[kBiosFontOffset], BiosFont8x16, sizeof BiosFont8x16);
   const char date[] = "12/23/94";
   std::memcpy(&rom_[0xFFF5], date, 8);
   rom_[0xFFFE] = 0xFC;  // model byte: AT class
@@ -57,7 +56,7 @@ void Machine::PowerOn() {
     WriteWord(v * 4u, StubOffset(uint8_t(v)));
     WriteWord(v * 4u + 2, kBiosSegment);
   }
-  WriteWord(0x1F * 4u, kFontOffset + 128 * 16);  // upper half of the graphics font
+  WriteWord(0x1F * 4u, kBiosFontOffset + 128 * 16);  // upper half of the graphics font
   // BIOS data area.
   WriteWord(bda::kEquipment, 0x0023);  // equipment: floppy, coprocessor, 80x25 colour
   WriteWord(bda::kMemoryKb, 640);
@@ -77,14 +76,14 @@ void Machine::PowerOn() {
   // The BIOS sets mode 3 (as int 10h AX=0003h would) and DOS greets the user.
   uint32_t eax = 0x0003;
   uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
-  SetVideoMode(0x03);
+  video_.SetVideoMode(0x03);
   for (char c : std::string("pcsim BIOS, 640K RAM\r\n\r\nStarting DOS...\r\n\r\n"))
-    Teletype(uint8_t(c));
+    video_.Teletype(uint8_t(c));
   ivtAtStart_ = VectorsNow();
 }
 
 void Machine::ShowDosPrompt(const std::string& command) {
-  for (char c : "C:\\>" + command + "\r\n") Teletype(uint8_t(c));
+  for (char c : "C:\\>" + command + "\r\n") video_.Teletype(uint8_t(c));
 }
 
 // The MZ file's load image copied to the load segment and relocated; h is its header.
