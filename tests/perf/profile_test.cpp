@@ -29,7 +29,7 @@ class ProfileProbe : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(machine_.LoadSymbols(PROFILE_PROBE_ELF, error)) << error;
     machine_.LoadFlat(image, uint16_t(machine_.Symbols().Find("start")->Value), 0xFFFE);
-    ASSERT_TRUE(profile_.Attach(machine_, error)) << error;
+    ASSERT_TRUE(profile_.Attach(machine_, "PlayRasterFrame", error)) << error;
     ASSERT_EQ(machine_.RunFrames(20), pcsim::StopReason::Exited) << machine_.StopDescription();
   }
 

@@ -37,7 +37,7 @@ void Session(benchmark::State& state) {
     m.Video().SetRendering(render);
     m.SetTraceEnabled(trace);
     pcsim::InstructionProfile profile;
-    if (profiled && !profile.Attach(m, error)) {
+    if (profiled && !profile.Attach(m, "PlayRasterFrame", error)) {
       state.SkipWithError(error.c_str());
       return;
     }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "pc_facts.h"
 
 #include "pcsim_fixture.h"
 
@@ -12,9 +13,6 @@ namespace {
 
 using pcsim::PortAccess;
 
-constexpr uint16_t CrtcIndex = 0x3D4;
-constexpr uint16_t CrtcData = 0x3D5;
-constexpr uint16_t Status1 = 0x3DA;
 
 // One expected access; for an input the value is whatever the VGA answered, and the
 // test reads it from the trace to work out the writes that follow.
@@ -168,8 +166,8 @@ TEST_F(DisplayOperations, SetDisplayStartWritesHighThenLowAsTwoWordWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Start);
     ExpectTrace(Call("SetDisplayStart", {c.Start}),
-                {Out16(CrtcIndex, uint16_t(0x0C | c.High << 8)),
-                 Out16(CrtcIndex, uint16_t(0x0D | c.Low << 8))});
+                {Out16(pc::kCrtcIndex, uint16_t(0x0C | c.High << 8)),
+                 Out16(pc::kCrtcIndex, uint16_t(0x0D | c.Low << 8))});
     EXPECT_EQ(M().Video().Crtc(0x0C), c.High);
     EXPECT_EQ(M().Video().Crtc(0x0D), c.Low);
   }
@@ -202,10 +200,10 @@ TEST_F(DisplayOperations, SetLineCompareSpreadsTenBitsAndKeepsTheOtherBits) {
     M().Video().SetCrtc(0x07, c.Overflow);
     M().Video().SetCrtc(0x09, c.MaxScan);
     ExpectTrace(Call("SetLineCompare", {c.Line}),
-                {Out16(CrtcIndex, uint16_t(0x18 | c.Low << 8)), Out8(CrtcIndex, 0x07),
-                 In8(CrtcData, c.Overflow), Out16(CrtcIndex, uint16_t(0x07 | c.NewOverflow << 8)),
-                 Out8(CrtcIndex, 0x09), In8(CrtcData, c.MaxScan),
-                 Out16(CrtcIndex, uint16_t(0x09 | c.NewMaxScan << 8))});
+                {Out16(pc::kCrtcIndex, uint16_t(0x18 | c.Low << 8)), Out8(pc::kCrtcIndex, 0x07),
+                 In8(pc::kCrtcData, c.Overflow), Out16(pc::kCrtcIndex, uint16_t(0x07 | c.NewOverflow << 8)),
+                 Out8(pc::kCrtcIndex, 0x09), In8(pc::kCrtcData, c.MaxScan),
+                 Out16(pc::kCrtcIndex, uint16_t(0x09 | c.NewMaxScan << 8))});
     EXPECT_EQ(M().Video().Crtc(0x18), c.Low);
     EXPECT_EQ(M().Video().Crtc(0x07), c.NewOverflow);
     EXPECT_EQ(M().Video().Crtc(0x09), c.NewMaxScan);
@@ -233,7 +231,7 @@ StatusPolls Polls(const std::vector<PortAccess>& trace) {
   StatusPolls p;
   bool previous = false;
   for (size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i].Port != Status1 || trace[i].IsOut || trace[i].Width != 8) p.OnlyStatusReads = false;
+    if (trace[i].Port != pc::kInputStatus1 || trace[i].IsOut || trace[i].Width != 8) p.OnlyStatusReads = false;
     const bool retrace = trace[i].Value & 0x08;
     if (i == 0) p.FirstInRetrace = retrace;
     if (i > 0 && retrace && !previous) ++p.RetraceStarts;
@@ -280,7 +278,7 @@ std::vector<Access> EightDotSequence(uint8_t misc, uint8_t clocking) {
           Out8(0x3C5, uint8_t(clocking | 0x01)),
           Out8(0x3C4, 0x00),  Out8(0x3C5, 0x00),
           Out8(0x3C4, 0x00),  Out8(0x3C5, 0x03),
-          {Status1, 8, false, 0}, Out8(0x3C0, 0x33), Out8(0x3C0, 0x00)};
+          {pc::kInputStatus1, 8, false, 0}, Out8(0x3C0, 0x33), Out8(0x3C0, 0x00)};
 }
 
 // The status value is the beam's; it is taken from the trace itself.
@@ -293,7 +291,7 @@ void ExpectEightDotTrace(const std::vector<PortAccess>& trace, uint8_t misc, uin
 TEST_F(DisplayOperations, SelectEightDotModeRunsTheExactSequenceAndIsIdempotent) {
   BootToViewer();
   pcsim::Vga& vga = M().Video();
-  vga.In(Status1, M().Now());  // leave a panning value that must be undone
+  vga.In(pc::kInputStatus1, M().Now());  // leave a panning value that must be undone
   vga.Out(0x3C0, 0x33, M().Now());
   vga.Out(0x3C0, 0x05, M().Now());
   ASSERT_EQ(vga.Attribute(0x13), 0x05);

@@ -3,15 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+#include "pc_facts.h"
 
 #include "pcsim_fixture.h"
 
 namespace {
 
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint16_t kCrtcIndex = 0x3D4;
+using pc::kDacData, pc::kDacWriteIndex, pc::kInputStatus1, pc::kCrtcIndex;
+
 
 struct PulseWrite {
   pcsim::SimTime Time = 0;  // of the blue byte, on which the DAC takes the colour

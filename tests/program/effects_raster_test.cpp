@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "pc_facts.h"
 
 #include "image_png.h"
 #include "pcsim_fixture.h"
 
 namespace {
 
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
-constexpr uint16_t kInputStatus1 = 0x3DA;
+using pc::kDacData, pc::kDacWriteIndex, pc::kInputStatus1;
+
 constexpr uint16_t kKeyboardData = 0x60;
 constexpr int kRows = 350;
 constexpr int kCharHeight = 14;
@@ -51,7 +51,6 @@ Table ExpectedTable(uint64_t n) {
   return t;
 }
 
-uint8_t Expand(uint8_t six) { return uint8_t(six << 2 | six >> 4); }
 
 bool IsRead(const pcsim::PortAccess& a, uint16_t port) { return !a.IsOut && a.Port == port; }
 bool IsWrite(const pcsim::PortAccess& a, uint16_t port) { return a.IsOut && a.Port == port; }
@@ -365,9 +364,9 @@ TEST_F(RasterBarsTest, BackgroundOfEachLineShowsTheRowAbove) {
         for (int x = 0; x < 8; ++x) {
           if (bits & (0x80 >> x)) continue;  // a foreground pixel
           const uint8_t* px = &picture.Rgb[size_t((y * picture.Width + col * 8 + x) * 3)];
-          ASSERT_EQ(px[0], Expand(expected.R)) << "line " << y << " x " << col * 8 + x;
-          ASSERT_EQ(px[1], Expand(expected.G)) << "line " << y << " x " << col * 8 + x;
-          ASSERT_EQ(px[2], Expand(expected.B)) << "line " << y << " x " << col * 8 + x;
+          ASSERT_EQ(px[0], pc::Widen6To8(expected.R)) << "line " << y << " x " << col * 8 + x;
+          ASSERT_EQ(px[1], pc::Widen6To8(expected.G)) << "line " << y << " x " << col * 8 + x;
+          ASSERT_EQ(px[2], pc::Widen6To8(expected.B)) << "line " << y << " x " << col * 8 + x;
           ++checked;
           lit = lit || px[0] || px[1] || px[2];
         }

@@ -7,15 +7,15 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "pc_facts.h"
 
 #include "image_png.h"
 #include "pcsim_fixture.h"
 
 namespace {
 
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
-constexpr uint16_t kInputStatus1 = 0x3DA;
+using pc::kDacData, pc::kDacWriteIndex, pc::kInputStatus1;
+
 constexpr size_t kPaletteBytes = 768;
 
 using Bytes768 = std::vector<uint8_t>;
@@ -272,7 +272,7 @@ TEST_F(PaletteFadeTest, FoundScreenFadesToBlackThenTheOpeningFollows) {
         for (int c = 0; c < 3; ++c) {
           const size_t at = size_t((y * p.Width + x) * 3 + c);
           const int was = found.Rgb[at] >> 2, now = p.Rgb[at] >> 2;
-          if (p.Rgb[at] != uint8_t(now << 2 | now >> 4)) return -1;  // not a DAC colour
+          if (p.Rgb[at] != pc::Widen6To8(now)) return -1;  // not a DAC colour
           if (was == 0) {
             if (now != 0) return -1;
             continue;
@@ -319,7 +319,7 @@ TEST_F(PaletteFadeTest, FoundScreenFadesToBlackThenTheOpeningFollows) {
   for (int level = 1; level <= 16; ++level, ++i) {
     const pcsim::Image& p = shots[i].Picture;
     const uint8_t brightest = *std::max_element(p.Rgb.begin(), p.Rgb.end());
-    ASSERT_EQ(brightest, uint8_t(level << 2 | level >> 4)) << "opening frame " << level;
+    ASSERT_EQ(brightest, pc::Widen6To8(level)) << "opening frame " << level;
     if (const char* dir = std::getenv("EFFECTS_FRAME_DIR"); dir && level == 16) {
       pcsim::WritePng(p, std::string(dir) + "/opening_step16.png");
     }

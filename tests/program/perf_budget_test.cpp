@@ -4,7 +4,7 @@
 // one raster row, its polling aside, well inside one scan line. Each test prints its
 // margin.
 //
-// The budgets hold in the clock model (sim/profile.h): each instruction at the 386's
+// The budgets hold in the clock model (sim/front/profile.h): each instruction at the 386's
 // real-mode clock count for its form, prefixes, every data bus cycle with one wait state,
 // dwords in two cycles over the SX's 16-bit bus, code fetched through the prefetch queue
 // at the bus's pace, and 1 us of ISA bus time per port access. The same work on a
@@ -75,7 +75,7 @@ class FrameBudgetTest : public ProgramTest {
   void RunSession() {
     Boot();
     std::string error;
-    ASSERT_TRUE(profile_.Attach(M(), error)) << error;
+    ASSERT_TRUE(profile_.Attach(M(), "PlayRasterFrame", error)) << error;
     const uint32_t phase = M().ProgramLinear(Sym("BarPhase"));
     const uint32_t topRow = M().ProgramLinear(Sym("TopRow"));
     M().AddFrameObserver([&, phase, topRow](uint64_t, const pcsim::Image&) {

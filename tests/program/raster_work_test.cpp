@@ -50,7 +50,7 @@ class RasterWorkTest : public ProgramTest {
     Boot();
     if (profile) {
       std::string error;
-      ASSERT_TRUE(profile_.Attach(M(), error)) << error;
+      ASSERT_TRUE(profile_.Attach(M(), "PlayRasterFrame", error)) << error;
     }
   }
 

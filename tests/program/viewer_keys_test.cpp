@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "pc_facts.h"
 
 #include "pcsim_fixture.h"
 
@@ -35,7 +36,7 @@ class ViewerKeys : public ProgramTest {
     EXPECT_EQ(int16_t(Word("TopRow")), 4);
     traceMark_ = M().PortTrace().size();
     biosBytes_ = M().BiosKeyBytes().size();
-    shiftFlags_ = M().ReadByte(0x417);
+    shiftFlags_ = M().ReadByte(pc::kBdaShiftFlags);
     M().AddFrameObserver([this](uint64_t, const pcsim::Image&) {
       frames_.push_back({int16_t(Word("TopRow")), Byte("KeysHeld"), Byte("LastMakeCode"),
                          Byte("LastScanByte"), M().PortTrace().size()});
@@ -83,7 +84,7 @@ class ViewerKeys : public ProgramTest {
   // No byte reached the BIOS and the BIOS shift state is as it was.
   void ExpectNothingPassedOn() {
     EXPECT_EQ(M().BiosKeyBytes().size(), biosBytes_) << "a key byte reached the BIOS";
-    EXPECT_EQ(M().ReadByte(0x417), shiftFlags_) << "the BIOS shift flags changed";
+    EXPECT_EQ(M().ReadByte(pc::kBdaShiftFlags), shiftFlags_) << "the BIOS shift flags changed";
   }
 
   std::vector<FrameState> frames_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "pc_facts.h"
 
 #include "pcsim_fixture.h"
 #include "viewer_screen_checks.h"
@@ -21,11 +22,7 @@ constexpr int ShownLines = 392;   // 28 rows after the 14-line font goes in
 class ViewerScreen : public ProgramTest {
  protected:
   Rgb DacRgb(int entry) {
-    // The renderer widens a 6-bit component by repeating its top bits.
-    auto widen = [&](int c) {
-      const uint8_t v = M().Video().DacComponent(entry, c);
-      return static_cast<uint8_t>(v << 2 | v >> 4);
-    };
+    auto widen = [&](int c) { return pc::Widen6To8(M().Video().DacComponent(entry, c)); };
     return {widen(0), widen(1), widen(2)};
   }
   int LineCompare() {

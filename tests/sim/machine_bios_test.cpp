@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "machine_rig.h"
+#include "pc_facts.h"
 
 namespace pcsim::test {
 namespace {
 
-constexpr uint32_t kBda = 0x400;
+using namespace pc;
 constexpr uint16_t kFontData = 0x100;
 
 // int 10h AX=1110h with a font of `height` lines at kFontData (byte i = i & 0xFF), then
@@ -48,8 +49,8 @@ TEST_P(MachineFontLoad, SetsCharacterHeightRowsAndDisplayEnd) {
   Vga& vga = rig.m->Video();
   EXPECT_EQ(vga.Crtc(0x09) & 0x1F, c.Height - 1);
   EXPECT_EQ(vga.DisplayedLines(), c.DisplayedLines);
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x84), c.Rows - 1);
-  EXPECT_EQ(rig.m->ReadWord(kBda + 0x85), c.Height);
+  EXPECT_EQ(rig.m->ReadByte(kBdaLastRow), c.Rows - 1);
+  EXPECT_EQ(rig.m->ReadWord(kBdaCharHeight), c.Height);
   // The glyphs landed in font memory, 32 bytes a character.
   for (int ch : {0, 0x41, 0xFF})
     for (int line = 0; line < c.Height; ++line)
@@ -69,8 +70,8 @@ TEST(MachineVideoBios, ModeSetAfterAFontLoadGivesTheStandardModeBack) {
   ASSERT_EQ(rig.m->RunFrames(3), StopReason::Exited) << rig.m->StopDescription();
   EXPECT_EQ(rig.m->Video().Crtc(0x09), 0x4F);
   EXPECT_EQ(rig.m->Video().DisplayedLines(), 400);
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x84), 24);
-  EXPECT_EQ(rig.m->ReadWord(kBda + 0x85), 16);
+  EXPECT_EQ(rig.m->ReadByte(kBdaLastRow), 24);
+  EXPECT_EQ(rig.m->ReadWord(kBdaCharHeight), 16);
   // The BIOS's own font is back: the 14-line pattern is gone from 'A'.
   EXPECT_NE(rig.m->Video().FontPlane()[0x41 * 32 + 1], uint8_t(0x41 * 14 + 1));
 }
@@ -94,11 +95,11 @@ constexpr uint16_t kCount1B = 0x401, kTicks = 0x402;
 
 std::vector<uint16_t> KeyBuffer(const Machine& m) {
   std::vector<uint16_t> words;
-  uint16_t head = m.ReadWord(kBda + 0x1A), tail = m.ReadWord(kBda + 0x1C);
+  uint16_t head = m.ReadWord(kBdaKeyHead), tail = m.ReadWord(kBdaKeyTail);
   while (head != tail) {
     words.push_back(m.ReadWord(kBda + head));
     head = uint16_t(head + 2);
-    if (head >= m.ReadWord(kBda + 0x82)) head = m.ReadWord(kBda + 0x80);
+    if (head >= m.ReadWord(kBdaKeyBufferEnd)) head = m.ReadWord(kBdaKeyBufferStart);
   }
   return words;
 }
@@ -122,7 +123,7 @@ TEST_P(MachineKeyboardBios, KeepsShiftFlagsAndTheKeyBuffer) {
   rig.m->SendKeyBytes(c.Bytes);
   ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit) << rig.m->StopDescription();
   EXPECT_EQ(rig.m->BiosKeyBytes(), c.Bytes);  // every byte, one interrupt each
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x17), c.Flags);
+  EXPECT_EQ(rig.m->ReadByte(kBdaShiftFlags), c.Flags);
   EXPECT_EQ(KeyBuffer(*rig.m), c.Buffer);
 }
 
@@ -155,7 +156,7 @@ TEST(MachineKeyboardBios, CtrlBreakCallsInt1BAndLeavesAZeroWord) {
   ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit) << rig.m->StopDescription();
   EXPECT_EQ(rig.Byte(kCount1B), 1);
   EXPECT_EQ(KeyBuffer(*rig.m), std::vector<uint16_t>{0x0000});  // the 'a' was flushed
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x71) & 0x80, 0x80);
+  EXPECT_EQ(rig.m->ReadByte(kBdaBreakFlag) & 0x80, 0x80);
   const auto& ev = rig.m->Events();
   EXPECT_NE(std::find(ev.begin(), ev.end(), "ctrl-break"), ev.end());
 }
@@ -184,8 +185,8 @@ TEST(MachineKeyboardBios, PauseKeyPausesUntilTheNextKey) {
   rig.m->PressKey(*FindKey("pause"));
   ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
   EXPECT_EQ(rig.m->BiosKeyBytes(), (std::vector<uint8_t>{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x18) & 0x08, 0x08);
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x17), 0x00);  // neither Ctrl nor Num Lock stuck
+  EXPECT_EQ(rig.m->ReadByte(kBdaShiftFlags2) & 0x08, 0x08);
+  EXPECT_EQ(rig.m->ReadByte(kBdaShiftFlags), 0x00);  // neither Ctrl nor Num Lock stuck
   const auto& ev = rig.m->Events();
   EXPECT_NE(std::find(ev.begin(), ev.end(), "pause"), ev.end());
   // The BIOS keeps the CPU in its own loop: the program does not run.
@@ -194,7 +195,7 @@ TEST(MachineKeyboardBios, PauseKeyPausesUntilTheNextKey) {
   EXPECT_EQ(rig.Word(kTicks), ticks);
   rig.m->SendKeyBytes({0x1E, 0x9E});
   ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x18) & 0x08, 0x00);
+  EXPECT_EQ(rig.m->ReadByte(kBdaShiftFlags2) & 0x08, 0x00);
   EXPECT_GT(rig.Word(kTicks), ticks);
   EXPECT_TRUE(KeyBuffer(*rig.m).empty());  // the key that ended the pause is dropped
 }
@@ -208,7 +209,7 @@ TEST(MachineKeyboardBios, CtrlNumLockPausesAsOnTheOldKeyboards) {
   uint16_t ticks = rig.Word(kTicks);
   ASSERT_EQ(rig.m->RunFrames(3), StopReason::FrameLimit);
   EXPECT_EQ(rig.Word(kTicks), ticks);
-  EXPECT_EQ(rig.m->ReadByte(kBda + 0x17) & 0x24, 0x00);  // Ctrl up, Num Lock unchanged
+  EXPECT_EQ(rig.m->ReadByte(kBdaShiftFlags) & 0x24, 0x00);  // Ctrl up, Num Lock unchanged
   rig.m->SendKeyBytes({0x39, 0xB9});
   ASSERT_EQ(rig.m->RunFrames(2), StopReason::FrameLimit);
   EXPECT_GT(rig.Word(kTicks), ticks);

@@ -50,7 +50,8 @@ class PcsimCommand : public ::testing::Test {
     fs::create_directories(dir);
   }
   Result Run(const std::vector<std::string>& args, bool withProgram = true) {
-    std::string cmd = Quote(PCSIM_COMMAND);
+    // A bound on every run, so that a refusal missed fails the test instead of hanging it.
+    std::string cmd = "timeout 60 " + Quote(PCSIM_COMMAND);
     if (withProgram) cmd += " " + Quote(PCSIM_BANDS_EXE);
     for (const std::string& a : args) cmd += " " + Quote(a);
     fs::path err = dir / "stderr.txt";
@@ -166,6 +167,27 @@ TEST_F(PcsimCommand, ProgramBelowTheRequiredProcessorAndSimulatorFaults) {
   EXPECT_NE(fault.LastLine().find("SetDacColour"), std::string::npos) << fault.Stderr;
 }
 
+// Numbers on the command line and in key scripts are decimal, leading zeros and all.
+TEST_F(PcsimCommand, LeadingZerosReadAsDecimal) {
+  Result frames = Run({"--frames", "010"});
+  EXPECT_EQ(frames.ExitCode, 124);
+  EXPECT_EQ(frames.LastLine(), "frames ran out: 10 frames and the program has not ended");
+
+  Result eight = Run({"--keys", "wait 08", "--frames", "20"});
+  EXPECT_EQ(eight.ExitCode, 124) << eight.Stderr;
+
+  // The viewer exits at the frame after Esc: one CSV row a frame counts the frames run.
+  auto rowsUntilExit = [&](const std::string& keys) {
+    const std::string csv = Out("watch.csv");
+    Result r = Run({"--keys", keys, "--frames", "600", "--watch", "FadeStep", "--watch-out", csv});
+    EXPECT_EQ(r.ExitCode, 0) << keys << ": " << r.Stderr;
+    std::string text = ReadText(csv);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  EXPECT_EQ(rowsUntilExit("wait 0200; tap esc"), rowsUntilExit("wait 200; tap esc"));
+  EXPECT_NE(rowsUntilExit("wait 0200; tap esc"), rowsUntilExit("wait 128; tap esc"));
+}
+
 struct UsageCase {
   const char* Name;
   std::vector<std::string> Args;
@@ -179,16 +201,24 @@ inline void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.Name; }
 class PcsimCommandUsage : public PcsimCommand, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(PcsimCommandUsage, BadUsageGetsOneLineAndExitCodeTwo) {
+  fs::create_directories(dir / "adir");
+  std::ofstream(dir / "nul.keys", std::ios::binary) << std::string("wait 10\ntap e\0sc\n", 18);
+  const std::pair<std::string, std::string> places[] = {
+      {"@passwd", "/etc/passwd"},  {"@missing", Out("NOPE.EXE")}, {"@dir", Out("adir")},
+      {"@nulkeys", Out("nul.keys")}, {"@snap1:", "1:" + Out("first.png")}};
   std::vector<std::string> args = GetParam().Args;
   for (std::string& a : args)
-    if (a == "@passwd")
-      a = "/etc/passwd";
-    else if (a == "@missing")
-      a = Out("NOPE.EXE");
+    for (const auto& [place, path] : places)
+      if (size_t at = a.find(place); at != std::string::npos) a.replace(at, place.size(), path);
+  // A refusal missed would otherwise run the viewer for ever.
+  if (std::find(args.begin(), args.end(), "--frames") == args.end())
+    args.insert(args.end(), {"--frames", "300"});
   Result r = Run(args, GetParam().WithProgram);
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_EQ(r.Lines(), 1u) << r.Stderr;
   EXPECT_NE(r.Stderr.find(GetParam().Names), std::string::npos) << r.Stderr;
+  // Refused before the run: not even the first frame's picture was written.
+  EXPECT_FALSE(fs::exists(dir / "first.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +233,32 @@ INSTANTIATE_TEST_SUITE_P(
                                 "NoSuchThing"},
                       UsageCase{"NotMz", {"@passwd"}, false, "not an MZ"},
                       UsageCase{"MissingProgram", {"@missing"}, false, "NOPE.EXE"},
-                      UsageCase{"UnknownOption", {"--colour"}, true, "--colour"}),
+                      UsageCase{"UnknownOption", {"--colour"}, true, "--colour"},
+                      UsageCase{"HugeWait", {"--keys", "wait 18446744073709551615"}, true,
+                                "18446744073709551615"},
+                      UsageCase{"HugeHold", {"--keys", "hold down 18446744073709551615"}, true,
+                                "18446744073709551615"},
+                      UsageCase{"WaitBeyond64Bits", {"--keys", "wait 99999999999999999999"}, true,
+                                "99999999999999999999"},
+                      UsageCase{"HugeFrames", {"--frames", "18446744073709551615"}, true,
+                                "18446744073709551615"},
+                      // Leading zeros are decimal: 0256 is 256, no byte (octal it was 174).
+                      UsageCase{"DecimalByteOutOfRange", {"--keys", "byte 0256"}, true, "0256"},
+                      UsageCase{"ProgramIsADirectory", {"@dir"}, false, "directory"},
+                      UsageCase{"KeysIsADirectory", {"--keys", "@dir"}, true, "directory"},
+                      UsageCase{"NulByteInKeyFile", {"--keys", "@nulkeys"}, true, "NUL"},
+                      UsageCase{"SnapInMissingDirectory",
+                                {"--snap", "@snap1:", "--snap", "5:/nonexistent/a.png"}, true,
+                                "/nonexistent/a.png"},
+                      UsageCase{"SnapIsADirectory", {"--snap", "@snap1:", "--snap", "5:@dir"},
+                                true, "directory"},
+                      UsageCase{"TextOutInMissingDirectory",
+                                {"--snap", "@snap1:", "--text-out", "/nonexistent/t.txt"}, true,
+                                "/nonexistent/t.txt"},
+                      UsageCase{"TraceIsADirectory", {"--snap", "@snap1:", "--trace", "@dir"},
+                                true, "directory"},
+                      UsageCase{"RecordOverAFile", {"--snap", "@snap1:", "--record", "@passwd"},
+                                true, "/etc/passwd"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

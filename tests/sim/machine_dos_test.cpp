@@ -1,6 +1,7 @@
 // DOS: vectors, version, console output, termination, and the critical error (int 24h)
 // and Ctrl-C (int 23h) paths as DOS takes them.
 #include "machine_rig.h"
+#include "pc_facts.h"
 
 namespace pcsim::test {
 namespace {
@@ -116,7 +117,7 @@ TEST(MachineDos, CtrlCTypedAheadIsFoundByAConsoleWrite) {
   ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
   EXPECT_EQ(rig.Byte(kCount23), 1);
   EXPECT_EQ(rig.m->ConsoleBytes(), "hello");
-  EXPECT_EQ(rig.m->ReadWord(0x41A), rig.m->ReadWord(0x41C));  // DOS took the Ctrl-C out
+  EXPECT_EQ(rig.m->ReadWord(pc::kBdaKeyHead), rig.m->ReadWord(pc::kBdaKeyTail));  // DOS took the Ctrl-C out
 }
 
 TEST(MachineDos, CtrlCWithDosOwnHandlerEndsTheProgram) {

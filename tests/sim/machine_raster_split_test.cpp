@@ -2,6 +2,7 @@
 // line, a split screen, the ninth dot column, and a keyboard handler that scrolls. The
 // frames are checked pixel by pixel against what a VGA shows.
 #include <filesystem>
+#include "pc_facts.h"
 
 #include "machine_rig.h"
 
@@ -13,16 +14,14 @@ constexpr int kBarLines = 350, kSplitFirstLine = 300;
 
 using Rgb = Pixel;
 
-uint8_t Dac8(int v6) { return uint8_t(v6 << 2 | v6 >> 4); }
-
 // The colour raster_split.asm gives DAC entry 0 on line y.
 Rgb BarColour(int y) {
   if (y >= kBarLines) return {0, 0, 0};
-  return {Dac8(y & 63), Dac8((y >> 6) * 8), 0};
+  return {pc::Widen6To8(y & 63), pc::Widen6To8((y >> 6) * 8), 0};
 }
 
 const Rgb kWhite{255, 255, 255};
-const Rgb kBlue{0, 0, Dac8(42)};  // colour 1 of the default palette
+const Rgb kBlue{0, 0, pc::Widen6To8(42)};  // colour 1 of the default palette
 
 class RasterSplitProgram : public ::testing::Test {
  protected:

@@ -4,22 +4,15 @@ add_executable(vga_tests
   ${CMAKE_CURRENT_LIST_DIR}/vga_registers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_render_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_bios_font_test.cpp)
-target_include_directories(vga_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(vga_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(vga_tests PRIVATE pcsim_core GTest::gtest_main)
 target_compile_options(vga_tests PRIVATE -Wall -Wextra)
-if(TARGET content_sources AND EXISTS ${CMAKE_SOURCE_DIR}/src/content/font.txt)
-  # The BIOS font is checked against the font art it is generated from.
-  target_include_directories(vga_tests PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(vga_tests PRIVATE content_sources)
-  target_compile_definitions(vga_tests PRIVATE PCSIM_HAVE_FONT_ART=1
-                             PCSIM_FONT_ART_PATH="${CMAKE_SOURCE_DIR}/src/content/font.txt")
-endif()
 gtest_discover_tests(vga_tests)
 
 # Renders 600 frames with a per-line DAC change; run by hand, not a test.
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(vga_render_benchmark ${CMAKE_CURRENT_LIST_DIR}/vga_render_benchmark.cpp)
-  target_include_directories(vga_render_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_include_directories(vga_render_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(vga_render_benchmark PRIVATE pcsim_core benchmark::benchmark)
 endif()

@@ -1,4 +1,4 @@
-// The video BIOS's 8x16 font against the font art it is made from.
+// The video BIOS's 8x16 font: loaded by the mode set, and the standard PC text font.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,14 +7,16 @@
 #include "bios_font.h"
 #include "vga.h"
 
-#ifdef PCSIM_HAVE_FONT_ART
-#include "tools/content/font_art.h"
-#endif
-
 namespace pcsim {
 namespace {
 
 uint8_t Row(int code, int row) { return BiosFont8x16[code * 16 + row]; }
+
+int Pixels(int code) {
+  int n = 0;
+  for (int r = 0; r < 16; ++r) n += __builtin_popcount(Row(code, r));
+  return n;
+}
 
 TEST(VgaBiosFont, ModeSetLoadsItIntoBlockZero) {
   Vga vga;
@@ -27,44 +29,52 @@ TEST(VgaBiosFont, ModeSetLoadsItIntoBlockZero) {
   }
 }
 
-#ifdef PCSIM_HAVE_FONT_ART
-TEST(VgaBiosFont, CentresTheArtAndExtendsBoxDrawingToTheEdges) {
-  std::array<std::array<uint8_t, 14>, 256> art{};
-  std::string error;
-  ASSERT_TRUE(ReadFontArt(PCSIM_FONT_ART_PATH, art, error)) << error;
-  ASSERT_TRUE(BiosFontFromArt);
-  for (int code = 0; code < 256; ++code) {
-    if (code >= 0x80 && code <= 0x99) continue;
-    for (int r = 0; r < 14; ++r) ASSERT_EQ(Row(code, r + 1), art[code][r]) << code << " row " << r;
-    const bool joins = code >= 0xB0 && code <= 0xDF;
-    EXPECT_EQ(Row(code, 0), joins ? art[code][0] : 0) << code;
-    EXPECT_EQ(Row(code, 15), joins ? art[code][13] : 0) << code;
-  }
-  // Full block and vertical line run through the whole cell.
-  for (int r = 0; r < 16; ++r) EXPECT_EQ(Row(0xDB, r), art[0xDB][0]) << r;
+// Glyphs as the PC's VGA draws them, row by row.
+TEST(VgaBiosFont, DrawsThePcsOwnGlyphs) {
+  struct Case {
+    int Code;
+    std::array<uint8_t, 16> Rows;
+  };
+  const Case cases[] = {
+      {'A', {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0, 0}},
+      {'a', {0, 0, 0, 0, 0, 0x78, 0x0C, 0x7C, 0xCC, 0xCC, 0xCC, 0x76, 0, 0, 0, 0}},
+      {'g', {0, 0, 0, 0, 0, 0x76, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x7C, 0x0C, 0xCC, 0x78, 0}},
+      {0xB3, {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+              0x18, 0x18, 0x18}},
+      {0xDB, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+              0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases)
+    for (int r = 0; r < 16; ++r) EXPECT_EQ(Row(c.Code, r), c.Rows[r]) << "code " << c.Code << " row " << r;
 }
 
-TEST(VgaBiosFont, LogoCodesBecomeAccentedLetters) {
-  std::array<std::array<uint8_t, 14>, 256> art{};
-  std::string error;
-  ASSERT_TRUE(ReadFontArt(PCSIM_FONT_ART_PATH, art, error)) << error;
-  // Code page 437 0x80-0x99 and the plain letters under their accents.
-  const char* base = "CueaaaaceeeiiiAAEaAooouuyO";
-  for (int i = 0; i < 26; ++i) {
-    const auto& letter = art[static_cast<uint8_t>(base[i])];
-    int extra = 0;
-    for (int r = 0; r < 14; ++r) {
-      EXPECT_EQ(Row(0x80 + i, r + 1) & letter[r], letter[r]) << "code " << 0x80 + i << " row " << r;
-      extra += __builtin_popcount(Row(0x80 + i, r + 1) & ~letter[r]);
-    }
-    extra += __builtin_popcount(Row(0x80 + i, 0)) + __builtin_popcount(Row(0x80 + i, 15));
-    const bool plain = base[i] == 'a' && i == 0x11;  // æ and Æ stand in as plain letters
-    if (!plain && i != 0x12) {
-      EXPECT_GT(extra, 0) << "code " << 0x80 + i << " has no accent";
-    }
-  }
+TEST(VgaBiosFont, LowercaseIsNotSmallCapitals) {
+  // Ascenders reach the capitals' height, descenders go below their baseline.
+  auto topRow = [](int code) {
+    for (int r = 0; r < 16; ++r)
+      if (Row(code, r)) return r;
+    return 16;
+  };
+  auto bottomRow = [](int code) {
+    for (int r = 15; r >= 0; --r)
+      if (Row(code, r)) return r;
+    return -1;
+  };
+  for (char c : std::string("bdhkl")) EXPECT_LE(topRow(c), topRow('H')) << c;
+  for (char c : std::string("gjpqy")) EXPECT_GT(bottomRow(c), bottomRow('H')) << c;
+  for (char c : std::string("acemnorsuvwxz")) EXPECT_GT(topRow(c), topRow('H')) << c;
 }
-#endif
+
+TEST(VgaBiosFont, EveryCodeButTheBlanksShowsSomething) {
+  for (int code = 0; code < 256; ++code) {
+    const bool blank = code == 0x00 || code == 0x20 || code == 0xFF;
+    EXPECT_EQ(Pixels(code) == 0, blank) << "code " << code;
+  }
+  // Double lines are double: the horizontal one lights two rows.
+  int rows = 0;
+  for (int r = 0; r < 16; ++r) rows += Row(0xCD, r) == 0xFF;
+  EXPECT_EQ(rows, 2);
+}
 
 }  // namespace
 }  // namespace pcsim

@@ -82,7 +82,7 @@ TEST(VgaAttribute, DefaultPaletteMapsTextColoursToTheirDacEntries) {
     // Attribute bit 7 blinks by default, so background 8-15 shows as 0-7.
     const int shown = colour & 7;
     EXPECT_EQ(PixelAt(image, colour * 9 + 4, 5),
-              (Rgb{Expand6(static_cast<uint8_t>(shown + 1)), 0, Expand6(static_cast<uint8_t>(63 - shown))}))
+              (Rgb{Widen6To8(static_cast<uint8_t>(shown + 1)), 0, Widen6To8(static_cast<uint8_t>(63 - shown))}))
         << "colour " << colour;
   }
 }

@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 Rgb RowColour(int r) {
-  return {Expand6(static_cast<uint8_t>(r & 63)), Expand6(static_cast<uint8_t>(r >> 6)),
-          Expand6(static_cast<uint8_t>(63 - (r & 63)))};
+  return {Widen6To8(static_cast<uint8_t>(r & 63)), Widen6To8(static_cast<uint8_t>(r >> 6)),
+          Widen6To8(static_cast<uint8_t>(63 - (r & 63)))};
 }
 
 TEST(VgaRender, PerLineDacChangeColoursTheNextLine) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include "pc_facts.h"
 
 #include "vga.h"
 
@@ -53,12 +54,7 @@ class VgaRig {
     WaitStatus(0x08, false);
     WaitStatus(0x08, true);
   }
-  void RunUntilFrame(uint64_t frame) {
-    while (vga.FramesStarted() < frame) {
-      now = vga.NextStatusChange(now);
-      vga.AdvanceTo(now);
-    }
-  }
+  void RunUntilFrame(uint64_t frame) { now = vga.RunUntilFrame(frame, now); }
   void PutCell(int cell, uint8_t glyph, uint8_t attribute) {
     vga.BeforeTextMemoryWrite(now);
     vga.TextMemory()[cell * 2] = glyph;
@@ -68,7 +64,6 @@ class VgaRig {
 
 using Rgb = Pixel;
 
-// A 6-bit DAC component as the display shows it in 8 bits.
-inline uint8_t Expand6(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+using pc::Widen6To8;
 
 }  // namespace pcsim::test

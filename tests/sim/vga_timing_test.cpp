@@ -253,7 +253,7 @@ TEST(VgaTiming, ALineIsDrawnAtTheNanosecondItsVisiblePartEnds) {
   const Image& image = rig.frames.at(3);
   for (int y = 0; y < 400; ++y) {
     ASSERT_EQ(PixelAt(image, 100, y),
-              (Rgb{Expand6(static_cast<uint8_t>(y & 63)), Expand6(static_cast<uint8_t>(y >> 6)), Expand6(7)}))
+              (Rgb{Widen6To8(static_cast<uint8_t>(y & 63)), Widen6To8(static_cast<uint8_t>(y >> 6)), Widen6To8(7)}))
         << "scan line " << y;
   }
 }

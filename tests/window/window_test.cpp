@@ -24,7 +24,7 @@
 #include <SDL.h>
 
 #include "image_png.h"
-#include "vga_video.h"
+#include "video_recorder.h"
 #include "window.h"
 
 extern char** environ;

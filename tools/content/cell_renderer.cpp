@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include "vga_dac/dac_widening.h"
 
 namespace {
 
@@ -13,9 +14,10 @@ struct Rgb {
   uint8_t R, G, B;
 };
 
-constexpr Rgb FromDac(int r, int g, int b) {
-  return {static_cast<uint8_t>(r * 255 / 63), static_cast<uint8_t>(g * 255 / 63),
-          static_cast<uint8_t>(b * 255 / 63)};
+// The DAC's components widened as the VGA shows them, so that a preview matches the
+// simulator's picture pixel for pixel.
+constexpr Rgb FromDac(uint8_t r, uint8_t g, uint8_t b) {
+  return {vgadac::Widen6To8(r), vgadac::Widen6To8(g), vgadac::Widen6To8(b)};
 }
 
 // The 16 text colours as the viewer shows them: the VGA defaults, except that

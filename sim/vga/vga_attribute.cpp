@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "vga_dac/dac_widening.h"
+
 namespace pcsim {
 
 void Vga::WriteAttribute(uint8_t value) {
@@ -67,7 +69,7 @@ void Vga::RefreshColours() {
   // changed entry are rebuilt.
   const auto rgb8 = [this](uint8_t entry) {
     const auto& c = dac_[entry];
-    const auto expand = [](uint8_t v) { return static_cast<uint64_t>(v << 2 | v >> 4); };
+    const auto expand = [](uint8_t v) { return static_cast<uint64_t>(vgadac::Widen6To8(v)); };
     return expand(c[0]) | expand(c[1]) << 8 | expand(c[2]) << 16;
   };
   for (uint32_t left = changedColours_ & 0xFFFF; left; left &= left - 1) {

@@ -1,5 +1,5 @@
-// Keys by name, the scan code set 1 bytes they send, and key scripts: steps timed in
-// display frames.
+// The keyboard's keys by name and the scan code set 1 bytes they send: the one table that
+// key scripts and the window's host keys both look keys up in.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ struct KeyInfo {
   bool operator==(const KeyInfo&) const = default;
 };
 
+// A key by its name ("esc", "a", "f1", "kp7", "up", "pause"...), any case.
 std::optional<KeyInfo> FindKey(const std::string& name);
 
 // numLockWrap: the keyboard's Num Lock fake shifts around a grey arrow or block key
@@ -23,18 +24,5 @@ std::optional<KeyInfo> FindKey(const std::string& name);
 std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap);
 std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap);
 std::vector<uint8_t> RepeatBytes(const KeyInfo& key);
-
-enum class StepKind { Wait, Press, Release, Tap, Hold, Byte, NumLockWrap };
-
-struct ScriptStep {
-  StepKind Kind = StepKind::Wait;
-  KeyInfo Key;
-  uint64_t Frames = 0;  // wait, hold
-  uint8_t Byte = 0;     // byte; for NumLockWrap 1 = on, 0 = off
-};
-
-// Steps separated by ';' or newlines: "wait N", "press KEY", "release KEY", "tap KEY",
-// "hold KEY N", "byte 0xNN", "numwrap on|off". Returns false with a one-line message.
-bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error);
 
 }  // namespace pcsim

@@ -22,67 +22,47 @@ constexpr auto MaxLag = std::chrono::milliseconds(250);
 
 struct KeyEntry {
   SDL_Scancode Scancode;
-  uint8_t Code;
-  bool Extended;
+  const char* Name;  // the PC key, as named in the keyboard's scan code table
 };
 
-// Scan code set 1 make codes. The grey keys between the main block and the keypad
-// (arrows, Insert/Delete, Home/End, Page Up/Down) and the right-hand Ctrl and Alt come
-// with 0xE0; the keypad's own keys are the plain codes, whatever Num Lock says.
+// The host's keys and the PC keys they stand for; the keypad's own keys are the keypad
+// keys whatever Num Lock says, the grey keys beside it the grey ones.
 constexpr KeyEntry KeyTable[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false},     {SDL_SCANCODE_1, 0x02, false},
-    {SDL_SCANCODE_2, 0x03, false},          {SDL_SCANCODE_3, 0x04, false},
-    {SDL_SCANCODE_4, 0x05, false},          {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false},          {SDL_SCANCODE_7, 0x08, false},
-    {SDL_SCANCODE_8, 0x09, false},          {SDL_SCANCODE_9, 0x0A, false},
-    {SDL_SCANCODE_0, 0x0B, false},          {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false},     {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    {SDL_SCANCODE_TAB, 0x0F, false},        {SDL_SCANCODE_Q, 0x10, false},
-    {SDL_SCANCODE_W, 0x11, false},          {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false},          {SDL_SCANCODE_T, 0x14, false},
-    {SDL_SCANCODE_Y, 0x15, false},          {SDL_SCANCODE_U, 0x16, false},
-    {SDL_SCANCODE_I, 0x17, false},          {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false},          {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 0x1D, false},      {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false},          {SDL_SCANCODE_D, 0x20, false},
-    {SDL_SCANCODE_F, 0x21, false},          {SDL_SCANCODE_G, 0x22, false},
-    {SDL_SCANCODE_H, 0x23, false},          {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false},          {SDL_SCANCODE_L, 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false},  {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false},      {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false},  {SDL_SCANCODE_NONUSHASH, 0x2B, false},
-    {SDL_SCANCODE_Z, 0x2C, false},          {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false},          {SDL_SCANCODE_V, 0x2F, false},
-    {SDL_SCANCODE_B, 0x30, false},          {SDL_SCANCODE_N, 0x31, false},
-    {SDL_SCANCODE_M, 0x32, false},          {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false},     {SDL_SCANCODE_SLASH, 0x35, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false},     {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false},       {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},   {SDL_SCANCODE_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x3C, false},         {SDL_SCANCODE_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x3E, false},         {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false},         {SDL_SCANCODE_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 0x42, false},         {SDL_SCANCODE_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 0x44, false},        {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_KP_7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x48, false},       {SDL_SCANCODE_KP_9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, false},   {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false},       {SDL_SCANCODE_KP_6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, false},    {SDL_SCANCODE_KP_1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x50, false},       {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false},       {SDL_SCANCODE_KP_PERIOD, 0x53, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false}, {SDL_SCANCODE_F11, 0x57, false},
-    {SDL_SCANCODE_F12, 0x58, false},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true},    {SDL_SCANCODE_RCTRL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},   {SDL_SCANCODE_PRINTSCREEN, 0x37, true},
-    {SDL_SCANCODE_RALT, 0x38, true},        {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true},          {SDL_SCANCODE_PAGEUP, 0x49, true},
-    {SDL_SCANCODE_LEFT, 0x4B, true},        {SDL_SCANCODE_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_END, 0x4F, true},         {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true},    {SDL_SCANCODE_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 0x53, true},      {SDL_SCANCODE_LGUI, 0x5B, true},
-    {SDL_SCANCODE_RGUI, 0x5C, true},        {SDL_SCANCODE_APPLICATION, 0x5D, true},
+    {SDL_SCANCODE_ESCAPE, "esc"}, {SDL_SCANCODE_1, "1"}, {SDL_SCANCODE_2, "2"},
+    {SDL_SCANCODE_3, "3"}, {SDL_SCANCODE_4, "4"}, {SDL_SCANCODE_5, "5"},
+    {SDL_SCANCODE_6, "6"}, {SDL_SCANCODE_7, "7"}, {SDL_SCANCODE_8, "8"},
+    {SDL_SCANCODE_9, "9"}, {SDL_SCANCODE_0, "0"}, {SDL_SCANCODE_MINUS, "minus"},
+    {SDL_SCANCODE_EQUALS, "equals"}, {SDL_SCANCODE_BACKSPACE, "backspace"}, {SDL_SCANCODE_TAB, "tab"},
+    {SDL_SCANCODE_Q, "q"}, {SDL_SCANCODE_W, "w"}, {SDL_SCANCODE_E, "e"},
+    {SDL_SCANCODE_R, "r"}, {SDL_SCANCODE_T, "t"}, {SDL_SCANCODE_Y, "y"},
+    {SDL_SCANCODE_U, "u"}, {SDL_SCANCODE_I, "i"}, {SDL_SCANCODE_O, "o"},
+    {SDL_SCANCODE_P, "p"}, {SDL_SCANCODE_LEFTBRACKET, "lbracket"}, {SDL_SCANCODE_RIGHTBRACKET, "rbracket"},
+    {SDL_SCANCODE_RETURN, "enter"}, {SDL_SCANCODE_LCTRL, "lctrl"}, {SDL_SCANCODE_A, "a"},
+    {SDL_SCANCODE_S, "s"}, {SDL_SCANCODE_D, "d"}, {SDL_SCANCODE_F, "f"},
+    {SDL_SCANCODE_G, "g"}, {SDL_SCANCODE_H, "h"}, {SDL_SCANCODE_J, "j"},
+    {SDL_SCANCODE_K, "k"}, {SDL_SCANCODE_L, "l"}, {SDL_SCANCODE_SEMICOLON, "semicolon"},
+    {SDL_SCANCODE_APOSTROPHE, "apostrophe"}, {SDL_SCANCODE_GRAVE, "grave"}, {SDL_SCANCODE_LSHIFT, "lshift"},
+    {SDL_SCANCODE_BACKSLASH, "backslash"}, {SDL_SCANCODE_NONUSHASH, "backslash"}, {SDL_SCANCODE_Z, "z"},
+    {SDL_SCANCODE_X, "x"}, {SDL_SCANCODE_C, "c"}, {SDL_SCANCODE_V, "v"},
+    {SDL_SCANCODE_B, "b"}, {SDL_SCANCODE_N, "n"}, {SDL_SCANCODE_M, "m"},
+    {SDL_SCANCODE_COMMA, "comma"}, {SDL_SCANCODE_PERIOD, "period"}, {SDL_SCANCODE_SLASH, "slash"},
+    {SDL_SCANCODE_RSHIFT, "rshift"}, {SDL_SCANCODE_KP_MULTIPLY, "kpmultiply"}, {SDL_SCANCODE_LALT, "lalt"},
+    {SDL_SCANCODE_SPACE, "space"}, {SDL_SCANCODE_CAPSLOCK, "capslock"}, {SDL_SCANCODE_F1, "f1"},
+    {SDL_SCANCODE_F2, "f2"}, {SDL_SCANCODE_F3, "f3"}, {SDL_SCANCODE_F4, "f4"},
+    {SDL_SCANCODE_F5, "f5"}, {SDL_SCANCODE_F6, "f6"}, {SDL_SCANCODE_F7, "f7"},
+    {SDL_SCANCODE_F8, "f8"}, {SDL_SCANCODE_F9, "f9"}, {SDL_SCANCODE_F10, "f10"},
+    {SDL_SCANCODE_NUMLOCKCLEAR, "numlock"}, {SDL_SCANCODE_SCROLLLOCK, "scrolllock"}, {SDL_SCANCODE_KP_7, "kp7"},
+    {SDL_SCANCODE_KP_8, "kp8"}, {SDL_SCANCODE_KP_9, "kp9"}, {SDL_SCANCODE_KP_MINUS, "kpminus"},
+    {SDL_SCANCODE_KP_4, "kp4"}, {SDL_SCANCODE_KP_5, "kp5"}, {SDL_SCANCODE_KP_6, "kp6"},
+    {SDL_SCANCODE_KP_PLUS, "kpplus"}, {SDL_SCANCODE_KP_1, "kp1"}, {SDL_SCANCODE_KP_2, "kp2"},
+    {SDL_SCANCODE_KP_3, "kp3"}, {SDL_SCANCODE_KP_0, "kp0"}, {SDL_SCANCODE_KP_PERIOD, "kpdot"},
+    {SDL_SCANCODE_NONUSBACKSLASH, "oem102"}, {SDL_SCANCODE_F11, "f11"}, {SDL_SCANCODE_F12, "f12"},
+    {SDL_SCANCODE_KP_ENTER, "kpenter"}, {SDL_SCANCODE_RCTRL, "rctrl"}, {SDL_SCANCODE_KP_DIVIDE, "kpdivide"},
+    {SDL_SCANCODE_PRINTSCREEN, "printscreen"}, {SDL_SCANCODE_RALT, "ralt"}, {SDL_SCANCODE_HOME, "home"},
+    {SDL_SCANCODE_UP, "up"}, {SDL_SCANCODE_PAGEUP, "pgup"}, {SDL_SCANCODE_LEFT, "left"},
+    {SDL_SCANCODE_RIGHT, "right"}, {SDL_SCANCODE_END, "end"}, {SDL_SCANCODE_DOWN, "down"},
+    {SDL_SCANCODE_PAGEDOWN, "pgdn"}, {SDL_SCANCODE_INSERT, "ins"}, {SDL_SCANCODE_DELETE, "del"},
+    {SDL_SCANCODE_LGUI, "lwin"}, {SDL_SCANCODE_RGUI, "rwin"}, {SDL_SCANCODE_APPLICATION, "menu"},
 };
 
 // The newest finished picture, handed over by the machine's frame observer. The
@@ -211,6 +191,79 @@ std::string EndTitle(const WindowOptions& options, const Machine& machine) {
   return options.Title + " - " + how + " - press a key or close the window";
 }
 
+// The host's keyboard as the PC's: host keys become PC key presses and releases.
+class HostKeys {
+ public:
+  explicit HostKeys(Machine& machine) : machine_(machine) {}
+
+  // Takes the waiting events; false when the window was closed.
+  bool Poll() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll();
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.repeat) break;  // the simulated keyboard makes its own repeats
+          if (auto key = PcKeyForScancode(e.key.keysym.scancode)) {
+            if (key->IsPause) {
+              machine_.PressKey(*key);
+            } else if (held_.insert(e.key.keysym.scancode).second) {
+              machine_.PressKey(*key);
+            }
+          }
+          break;
+        case SDL_KEYUP:
+          if (held_.erase(e.key.keysym.scancode)) {
+            if (auto key = PcKeyForScancode(e.key.keysym.scancode)) machine_.ReleaseKey(*key);
+          }
+          break;
+        default: break;
+      }
+    }
+    return true;
+  }
+
+  // Every key held goes up, as when the window loses the keyboard.
+  void ReleaseAll() {
+    for (SDL_Scancode s : held_) {
+      if (auto key = PcKeyForScancode(s)) machine_.ReleaseKey(*key);
+    }
+    held_.clear();
+  }
+
+ private:
+  Machine& machine_;
+  std::set<SDL_Scancode> held_;
+};
+
+// The program has ended: the beam draws two more frames so the picture holds what it left
+// in video memory, and that picture stays up until a key or close.
+void ShowEndUntilKey(Machine& machine, const WindowOptions& options, SdlWindow& window,
+                     FrameBox& box) {
+  Vga& vga = machine.Video();
+  vga.RunUntilFrame(vga.FramesStarted() + 2, std::max(machine.Now(), SimTime{1}));
+  box.Active = false;
+  window.Present(box.Picture);
+  window.SetTitle(EndTitle(options, machine));
+  for (;;) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    if (e.type == SDL_QUIT) break;
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) break;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        window.Redraw(box.Picture);
+      }
+    }
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) break;
+  }
+}
+
 }  // namespace
 
 bool WindowAvailable(std::string& error) {
@@ -224,9 +277,9 @@ bool WindowAvailable(std::string& error) {
 }
 
 std::optional<KeyInfo> PcKeyForScancode(int sdlScancode) {
-  if (sdlScancode == SDL_SCANCODE_PAUSE) return KeyInfo{0x45, false, true};
+  if (sdlScancode == SDL_SCANCODE_PAUSE) return FindKey("pause");
   for (const KeyEntry& k : KeyTable) {
-    if (k.Scancode == sdlScancode) return KeyInfo{k.Code, k.Extended, false};
+    if (k.Scancode == sdlScancode) return FindKey(k.Name);
   }
   return std::nullopt;
 }
@@ -239,43 +292,8 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   SdlWindow window;
   if (!window.Open(options, machine.Video().FrameInProgress().Width, error)) return false;
 
-  std::set<SDL_Scancode> held;
-  const auto releaseAll = [&] {
-    for (SDL_Scancode s : held) {
-      if (auto key = PcKeyForScancode(s)) machine.ReleaseKey(*key);
-    }
-    held.clear();
-  };
-  // Host keys become PC key presses and releases; returns false when the window was closed.
-  const auto pollEvents = [&]() -> bool {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT: return false;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll();
-          break;
-        case SDL_KEYDOWN:
-          if (e.key.repeat) break;  // the simulated keyboard makes its own repeats
-          if (auto key = PcKeyForScancode(e.key.keysym.scancode)) {
-            if (key->IsPause) {
-              machine.PressKey(*key);
-            } else if (held.insert(e.key.keysym.scancode).second) {
-              machine.PressKey(*key);
-            }
-          }
-          break;
-        case SDL_KEYUP:
-          if (held.erase(e.key.keysym.scancode)) {
-            if (auto key = PcKeyForScancode(e.key.keysym.scancode)) machine.ReleaseKey(*key);
-          }
-          break;
-        default: break;
-      }
-    }
-    return true;
-  };
+  HostKeys keys(machine);
+  const auto pollEvents = [&] { return keys.Poll(); };
 
   // The frames are shown from the machine's frame observer, in the middle of one long run:
   // each is put up at the wall time of its simulated time, never earlier, so the
@@ -328,34 +346,10 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   running = false;
   result.WallSeconds = std::chrono::duration<double>(lastShown - wallStart).count();
   result.SimulatedSeconds = static_cast<double>(lastShownSim - simStart) / 1e9;
-  releaseAll();
+  keys.ReleaseAll();
   if (result.Closed || !machine.Finished()) return true;
 
-  // The program has ended: let the beam draw two more frames so the picture holds what it
-  // left in video memory, then keep that picture up until a key or close.
-  Vga& vga = machine.Video();
-  const uint64_t target = vga.FramesStarted() + 2;
-  SimTime t = std::max(machine.Now(), SimTime{1});
-  while (vga.FramesStarted() < target) {
-    t = vga.NextStatusChange(t);
-    vga.AdvanceTo(t);
-  }
-  box->Active = false;
-  window.Present(box->Picture);
-  window.SetTitle(EndTitle(options, machine));
-  for (;;) {
-    SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 200)) continue;
-    if (e.type == SDL_QUIT) break;
-    if (e.type == SDL_WINDOWEVENT) {
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) break;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        window.Redraw(box->Picture);
-      }
-    }
-    if (e.type == SDL_KEYDOWN && !e.key.repeat) break;
-  }
+  ShowEndUntilKey(machine, options, window, *box);
   return true;
 }
 

@@ -4,13 +4,12 @@
 #include <unicorn/unicorn.h>
 
 #include "machine.h"
+#include "bios_data_area.h"
 #include "machine_regs.h"
 
 namespace pcsim {
 
 namespace {
-constexpr uint16_t kCf = 0x0001, kZf = 0x0040;
-constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
 constexpr uint16_t kConDeviceHeader = 0x1500;  // F000:1500, the CON driver's header
 
 // DOS error codes.
@@ -30,14 +29,14 @@ bool Machine::ChecksForBreak(const Regs& r) const {
 bool Machine::TakeBreak() {
   if (dosBreakFlag_) {
     dosBreakFlag_ = false;
-    WriteWord(0x41C, ReadWord(0x41A));
+    WriteWord(bda::kKeyTail, ReadWord(bda::kKeyHead));
     return true;
   }
-  uint16_t head = ReadWord(0x41A);
-  if (head != ReadWord(0x41C) && ReadByte(0x400 + head) == 0x03) {
+  uint16_t head = ReadWord(bda::kKeyHead);
+  if (head != ReadWord(bda::kKeyTail) && ReadByte(bda::kBase + head) == 0x03) {
     head = uint16_t(head + 2);
-    if (head >= ReadWord(0x482)) head = ReadWord(0x480);
-    WriteWord(0x41A, head);
+    if (head >= ReadWord(bda::kKeyBufferEnd)) head = ReadWord(bda::kKeyBufferStart);
+    WriteWord(bda::kKeyHead, head);
     return true;
   }
   return false;
@@ -45,7 +44,65 @@ bool Machine::TakeBreak() {
 
 void Machine::WriteConsole(uint8_t ch) {
   console_ += char(ch);
-  Teletype(ch);
+  video_.Teletype(ch);
+}
+
+// AH=06h: DL is written, or with DL=FFh a character read from the BIOS buffer, ZF set
+// when none waits.
+void Machine::DirectConsoleIo(Regs& r) {
+  if (r.Dl() != 0xFF) {
+    WriteConsole(r.Dl());
+    return;
+  }
+  uint16_t head = ReadWord(bda::kKeyHead), tail = ReadWord(bda::kKeyTail);
+  if (head == tail) {
+    r.SetAl(0);
+    SetStackedFlag(kZf, true);
+    return;
+  }
+  r.SetAl(ReadByte(bda::kBase + head));
+  head = uint16_t(head + 2);
+  if (head >= ReadWord(bda::kKeyBufferEnd)) head = ReadWord(bda::kKeyBufferStart);
+  WriteWord(bda::kKeyHead, head);
+  SetStackedFlag(kZf, false);
+}
+
+// AH=09h: a '$'-terminated string from DS:DX.
+void Machine::PrintString(const Regs& r) {
+  uint32_t at = uint32_t(r.Ds) * 16 + r.Dx();
+  for (int i = 0; i < 0x10000; ++i) {
+    uint8_t c = ReadByte(at + uint32_t(i));
+    if (c == '$') break;
+    WriteConsole(c);
+  }
+}
+
+// The program's handle table in its PSP: 20 entries, FFh for a closed handle.
+uint32_t Machine::HandleTable() const { return uint32_t(pspSegment_) * 16 + 0x18; }
+
+// AH=3Eh: false with the error in AX for a handle that is not open.
+bool Machine::CloseHandle(Regs& r) {
+  if (r.Bx() < 20 && ReadByte(HandleTable() + r.Bx()) != 0xFF) {
+    WriteByte(HandleTable() + r.Bx(), 0xFF);
+    return true;
+  }
+  r.SetAx(kInvalidHandle);
+  return false;
+}
+
+// AH=40h: the console handles show CX bytes from DS:DX; AUX and PRN take everything and
+// it goes nowhere.
+bool Machine::WriteHandle(Regs& r) {
+  if (r.Bx() >= 20 || ReadByte(HandleTable() + r.Bx()) == 0xFF) {
+    r.SetAx(kInvalidHandle);
+    return false;
+  }
+  if (r.Bx() <= 2) {
+    uint32_t at = uint32_t(r.Ds) * 16 + r.Dx();
+    for (uint16_t i = 0; i < r.Cx(); ++i) WriteConsole(ReadByte(at + i));
+  }
+  r.SetAx(r.Cx());
+  return true;
 }
 
 void Machine::DosService() {
@@ -73,33 +130,9 @@ void Machine::DosService() {
       WriteConsole(r.Dl());
       break;
     case 0x06:
-      if (r.Dl() != 0xFF) {
-        WriteConsole(r.Dl());
-      } else {
-        // Direct console input: a character from the BIOS buffer, or ZF when none waits.
-        uint16_t head = ReadWord(0x41A), tail = ReadWord(0x41C);
-        if (head == tail) {
-          r.SetAl(0);
-          SetStackedFlag(kZf, true);
-        } else {
-          r.SetAl(ReadByte(0x400 + head));
-          head = uint16_t(head + 2);
-          if (head >= ReadWord(0x482)) head = ReadWord(0x480);
-          WriteWord(0x41A, head);
-          SetStackedFlag(kZf, false);
-        }
-      }
+      DirectConsoleIo(r);
       break;
-    case 0x09: {
-      // Print a '$'-terminated string from DS:DX.
-      uint32_t at = uint32_t(r.Ds) * 16 + r.Dx();
-      for (int i = 0; i < 0x10000; ++i) {
-        uint8_t c = ReadByte(at + uint32_t(i));
-        if (c == '$') break;
-        WriteConsole(c);
-      }
-      break;
-    }
+    case 0x09: PrintString(r); break;
     case 0x25:
       WriteWord(r.Al() * 4u, r.Dx());
       WriteWord(r.Al() * 4u + 2, r.Ds);
@@ -113,16 +146,7 @@ void Machine::DosService() {
       r.SetBx(ReadWord(r.Al() * 4u));
       r.Es = ReadWord(r.Al() * 4u + 2);
       break;
-    case 0x3E: {
-      uint32_t table = uint32_t(pspSegment_) * 16 + 0x18;
-      if (r.Bx() < 20 && ReadByte(table + r.Bx()) != 0xFF) {
-        WriteByte(table + r.Bx(), 0xFF);
-      } else {
-        r.SetAx(kInvalidHandle);
-        carry = true;
-      }
-      break;
-    }
+    case 0x3E: carry = !CloseHandle(r); break;
     case 0x3F:
       // Reading the console finds nothing typed: end of file.
       if (r.Bx() <= 2) {
@@ -132,20 +156,7 @@ void Machine::DosService() {
         carry = true;
       }
       break;
-    case 0x40: {
-      uint32_t table = uint32_t(pspSegment_) * 16 + 0x18;
-      if (r.Bx() >= 20 || ReadByte(table + r.Bx()) == 0xFF) {
-        r.SetAx(kInvalidHandle);
-        carry = true;
-        break;
-      }
-      if (r.Bx() <= 2) {
-        uint32_t at = uint32_t(r.Ds) * 16 + r.Dx();
-        for (uint16_t i = 0; i < r.Cx(); ++i) WriteConsole(ReadByte(at + i));
-      }
-      r.SetAx(r.Cx());  // AUX and PRN take everything and go nowhere
-      break;
-    }
+    case 0x40: carry = !WriteHandle(r); break;
     case 0x4C: {
       CaptureExitVectors();
       WriteRegs(r);

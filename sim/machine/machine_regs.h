@@ -1,14 +1,17 @@
-// The CPU registers as the machine's services see them: one snapshot read from and
-// written back to the engine around a BIOS or DOS call.
+// The CPU registers as the BIOS and DOS services see them: one snapshot read from and
+// written back to the engine around a call.
 #pragma once
 
 #include <cstdint>
 
-#include "machine.h"
 
 namespace pcsim {
 
-struct Machine::Regs {
+// FLAGS bits the machine's services read and set.
+constexpr uint16_t kCf = 0x0001, kZf = 0x0040;
+constexpr uint32_t kTf = 1u << 8, kIf = 1u << 9;
+
+struct CpuRegs {
   uint32_t Eax = 0, Ebx = 0, Ecx = 0, Edx = 0, Esi = 0, Edi = 0, Ebp = 0, Esp = 0;
   uint32_t Eip = 0, Eflags = 0;
   uint16_t Cs = 0, Ds = 0, Es = 0, Ss = 0, Fs = 0, Gs = 0;

@@ -1,4 +1,5 @@
 #include "machine.h"
+#include "bios_data_area.h"
 #include "machine_regs.h"
 
 #include <sys/mman.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "cp437/cp437.h"
+#include "text_fields.h"
 
 namespace pcsim {
 
@@ -21,14 +23,7 @@ constexpr SimTime kIoNs = 1000;
 // Devices that keep their own time (VGA, typematic) are brought up to date this often.
 constexpr SimTime kTickNs = 20000;
 constexpr uint64_t kNoUntil = 0xFFFFFFFFull;
-constexpr uint32_t kIf = 1u << 9, kTf = 1u << 8;
 constexpr size_t kTraceRoom = size_t(1) << 21;  // port accesses (32 MiB of address space)
-
-std::string Hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
 
 }  // namespace
 
@@ -180,7 +175,7 @@ std::vector<std::string> Machine::TextRows(int rows) const {
 
 // ---- registers and stack ----
 
-Machine::Regs Machine::ReadRegs() const {
+CpuRegs Machine::ReadRegs() const {
   Regs r;
   void* wide[] = {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi, &r.Edi, &r.Ebp, &r.Esp, &r.Eip, &r.Eflags};
   void* segs[] = {&r.Cs, &r.Ds, &r.Es, &r.Ss, &r.Fs, &r.Gs};
@@ -281,6 +276,13 @@ std::string Machine::DescribeAddress(uint16_t cs, uint32_t ip) const {
   return s + ")";
 }
 
+// The one place a fault is reported: the first report is kept, later ones are dropped.
+void Machine::FaultAt(const std::string& what, uint16_t cs, uint32_t ip) {
+  if (stop_ == StopReason::Fault) return;
+  faultReport_ = "simulator fault: " + what + " at " + DescribeAddress(cs, ip & 0xFFFF);
+  Stop(StopReason::Fault, faultReport_);
+}
+
 void Machine::Fault(const std::string& what) {
   uint16_t cs = 0;
   uint32_t eip = 0;
@@ -288,20 +290,11 @@ void Machine::Fault(const std::string& what) {
     uc_reg_read(uc_, UC_X86_REG_CS, &cs);
     uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
   }
-  if (stop_ == StopReason::Fault) return;  // keep the first report
-  faultReport_ = "simulator fault: " + what + " at " + DescribeAddress(cs, eip & 0xFFFF);
-  Stop(StopReason::Fault, faultReport_);
+  FaultAt(what, cs, eip);
 }
 
 void Machine::Fault(const std::string& what, uint32_t linear) {
-  uint16_t cs = 0;
-  uint32_t eip = 0;
-  uc_reg_read(uc_, UC_X86_REG_CS, &cs);
-  uc_reg_read(uc_, UC_X86_REG_EIP, &eip);
-  if (stop_ == StopReason::Fault) return;
-  faultReport_ = "simulator fault: " + what + " (address 0x" + Hex(linear, 5) + ") at " +
-                 DescribeAddress(cs, eip & 0xFFFF);
-  Stop(StopReason::Fault, faultReport_);
+  Fault(what + " (address 0x" + Hex(linear, 5) + ")");
 }
 
 void Machine::CaptureExitVectors() {
@@ -496,10 +489,8 @@ void Machine::OnCodeGuard(uint64_t address) {
     // address comes from the hook itself.
     uint16_t cs;
     uc_reg_read(uc_, UC_X86_REG_CS, &cs);
-    if (stop_ == StopReason::Fault) return;
-    faultReport_ = "simulator fault: the " + std::string(CpuClassName(config_.Cpu)) + " has no " +
-                   *missing + " at " + DescribeAddress(cs, uint32_t(address - uint32_t(cs) * 16) & 0xFFFF);
-    Stop(StopReason::Fault, faultReport_);
+    FaultAt("the " + std::string(CpuClassName(config_.Cpu)) + " has no " + *missing, cs,
+            uint32_t(address - uint32_t(cs) * 16));
     return;
   }
   size_t i = 0;
@@ -598,13 +589,13 @@ bool Machine::OnUnmapped(int type, uint64_t address, int) {
 
 void Machine::SlowTick() {
   vga_->AdvanceTo(now_);
-  KeyboardTick();
+  keyboard_.Tick(now_);
   nextTick_ = now_ + kTickNs;
 }
 
 void Machine::OnFrame(uint64_t frame, const Image& picture) {
   for (FrameObserver& o : frameObservers_) o(frame, picture);
-  AdvanceScript(frame);
+  keyboard_.OnFrame(frame, now_);
   if (frameLimit_ && frame >= frameLimit_ && stop_ == StopReason::None) {
     // A frame mostly starts inside a port hook, where unicorn's EIP is still the start
     // of the block: stopping there would run part of the block again on resuming. The
@@ -676,6 +667,15 @@ void Machine::DeliverIrq() {
 
 // ---- BIOS and DOS entry ----
 
+void Machine::CallVideoBios() {
+  Regs r = ReadRegs();
+  serviceCalls_.push_back({now_, 0x10, r.Ax(), uint16_t(r.Ebx), uint16_t(r.Ecx), uint16_t(r.Edx), true});
+  vga_->AdvanceTo(now_);
+  const bool known = video_.Service(r);
+  serviceCalls_.back().Known = known;
+  if (known) WriteRegs(r);
+}
+
 void Machine::OnRomCode(uint64_t address) {
   uint32_t offset = uint32_t(address - kRomBase);
   if (offset >= kStubBase && offset < kStubBase + 0x200) {
@@ -688,14 +688,14 @@ void Machine::OnRomCode(uint64_t address) {
         Terminate(0, "divide overflow");
         break;
       case 0x09: KeyboardBios(); break;
-      case 0x10: VideoBios(); break;
+      case 0x10: CallVideoBios(); break;
       case 0x11: {
-        uint16_t ax = ReadWord(0x410);
+        uint16_t ax = ReadWord(bda::kEquipment);
         uc_reg_write(uc_, UC_X86_REG_AX, &ax);
         break;
       }
       case 0x12: {
-        uint16_t ax = ReadWord(0x413);
+        uint16_t ax = ReadWord(bda::kMemoryKb);
         uc_reg_write(uc_, UC_X86_REG_AX, &ax);
         break;
       }

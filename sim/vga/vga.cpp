@@ -155,4 +155,13 @@ void Vga::SetCrtc(int index, uint8_t value) {
   }
 }
 
+SimTime Vga::RunUntilFrame(uint64_t frame, SimTime from) {
+  SimTime t = from;
+  while (FramesStarted() < frame) {
+    t = NextStatusChange(t);
+    AdvanceTo(t);
+  }
+  return t;
+}
+
 }  // namespace pcsim

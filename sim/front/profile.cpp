@@ -15,7 +15,6 @@ namespace pcsim {
 namespace {
 
 constexpr uint16_t kDacWriteIndex = 0x3C8, kDacData = 0x3C9, kInputStatus1 = 0x3DA;
-constexpr const char* kRasterPass = "PlayRasterFrame";
 constexpr size_t kLongestPollLoop = 16;  // instructions; a longer repeat is not a poll
 
 std::string Demangle(const std::string& name) {
@@ -356,6 +355,7 @@ Spread SpreadOf(std::vector<uint64_t> values) {
 }
 
 struct InstructionProfile::State {
+  std::string rasterPass;  // the function that plays one frame's raster rows
   // What an instruction does that the profile cares about, decoded once per offset.
   struct Decoded {
     bool Known = false;
@@ -628,7 +628,8 @@ InstructionProfile::~InstructionProfile() {
   if (s_->uc && s_->hook) uc_hook_del(s_->uc, s_->hook);
 }
 
-bool InstructionProfile::Attach(Machine& machine, std::string& error) {
+bool InstructionProfile::Attach(Machine& machine, const std::string& rasterPass,
+                                std::string& error) {
   State& s = *s_;
   if (s.uc) {
     error = "the profile is already attached";
@@ -640,6 +641,7 @@ bool InstructionProfile::Attach(Machine& machine, std::string& error) {
     return false;
   }
   s.machine = &machine;
+  s.rasterPass = rasterPass;
   s.uc = machine.Engine();
   s.base = machine.ProgramLinear(0);
   s.functionAt.assign(0x10000, -1);
@@ -656,14 +658,14 @@ bool InstructionProfile::Attach(Machine& machine, std::string& error) {
     int index = int(s.functions.size());
     s.functions.push_back({Demangle(sym.Name), uint16_t(sym.Value), 0, 0, {}, {}, {}});
     s.entryAt[sym.Value] = index;
-    if (sym.Name == kRasterPass) s.pass = index;
+    if (sym.Name == rasterPass) s.pass = index;
     // Code without a size (assembly) reaches to the next function.
     uint32_t end = sym.Size ? sym.Value + sym.Size : (i + 1 < code.size() ? code[i + 1].Value : sym.Value + 1);
     for (uint32_t o = sym.Value; o < end && o < 0x10000; ++o)
       if (s.functionAt[o] < 0) s.functionAt[o] = index;
   }
   if (s.pass < 0) {
-    error = std::string("the program has no function ") + kRasterPass;
+    error = "the program has no function " + rasterPass;
     return false;
   }
   s.outside = int(s.functions.size());
@@ -805,7 +807,7 @@ std::string InstructionProfile::Table(const TimingModel& model) const {
   t += Row("frames (vertical retrace start to the next): %zu samples\n", frames.Samples);
   t += Row("  instructions   min %8llu  median %8llu  max %8llu\n\n", U(frames.Min),
            U(frames.Median), U(frames.Max));
-  t += SpanLines("frame loop (PlayRasterFrame return to its next call)", s.frameLoop, model, 0, "");
+  t += SpanLines(("frame loop (" + s.rasterPass + " return to its next call)").c_str(), s.frameLoop, model, 0, "");
   t += "\n";
   t += SpanLines("between passes (last row's DAC write to the next pass's first status read)",
                  s.between, model, 62 * kScanLineMicros, "62 scan lines");

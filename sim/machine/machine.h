@@ -18,15 +18,16 @@
 #include "cpu_class.h"
 #include "elf_symbols.h"
 #include "key_script.h"
+#include "keyboard.h"
 #include "keyboard_controller.h"
+#include "machine_regs.h"
 #include "pic.h"
 #include "vga.h"
+#include "video_bios.h"
 
 struct uc_struct;
 
 namespace pcsim {
-
-enum class MachineType { Vga, Ega };
 
 struct MachineConfig {
   CpuClass Cpu = CpuClass::I486;
@@ -138,7 +139,7 @@ class Machine {
   void PressKey(const KeyInfo& key);
   void ReleaseKey(const KeyInfo& key);
   void SendKeyBytes(const std::vector<uint8_t>& bytes);
-  void SetNumLockWrap(bool on) { numLockWrap_ = on; }
+  void SetNumLockWrap(bool on) { keyboard_.SetNumLockWrap(on); }
 
   // DOS error paths. The next DOS call of that function raises int 24h with the given
   // critical error code; the next DOS call (or the current instruction) raises int 23h.
@@ -148,13 +149,14 @@ class Machine {
 
  private:
   friend struct MachineHooks;
-  struct Regs;
+  using Regs = CpuRegs;
 
   // machine.cpp: engine, memory, time, run loop, dispatch
   void MapMemory();
   StopReason Run(std::optional<uint32_t> untilLinear, uint64_t maxFrames);
   void Stop(StopReason reason, const std::string& description);
   void Fault(const std::string& what);
+  void FaultAt(const std::string& what, uint16_t cs, uint32_t ip);
   void Fault(const std::string& what, uint32_t linear);
   std::string DescribeAddress(uint16_t cs, uint32_t ip) const;
   void OnBlock(uint64_t address, uint32_t size);
@@ -187,18 +189,27 @@ class Machine {
   void Terminate(int code, const std::string& how);
 
   // machine_loader.cpp: power-on state, PSP, the DOS prompt on screen
+  struct MzHeader {
+    uint16_t Magic, LastPageBytes, Pages, Relocations, HeaderParagraphs, MinAlloc, MaxAlloc;
+    uint16_t Ss, Sp, Checksum, Ip, Cs, RelocationTable, Overlay;
+  };
+  bool LoadMzImage(const std::string& exePath, MzHeader& h, std::string& error);
+  void WriteEnvironment(const std::string& fileName);
+  std::string WritePsp(const std::string& commandTail);
   void PowerOn();
   void BuildRom();
   void ShowDosPrompt(const std::string& command);
 
-  // video_bios.cpp
-  void VideoBios();
-  void SetCursor(uint8_t row, uint8_t column);
-  void Teletype(uint8_t ch);
-  void ScrollUp(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+  // int 10h: the registers of the call through the video BIOS, and the call's record.
+  void CallVideoBios();
 
   // dos_services.cpp
   void DosService();
+  void DirectConsoleIo(Regs& r);
+  void PrintString(const Regs& r);
+  uint32_t HandleTable() const;
+  bool CloseHandle(Regs& r);
+  bool WriteHandle(Regs& r);
   void DosContinuation(uint16_t stubOffset);
   void WriteConsole(uint8_t ch);
   bool RaiseCriticalError(const Regs& r);
@@ -208,9 +219,11 @@ class Machine {
 
   // keyboard_bios.cpp
   void KeyboardBios();
+  void BiosEndOfInterrupt();
+  void BiosPause();
+  bool BiosPrefixByte(uint8_t b, uint8_t flags3);
+  void BiosCtrlBreak();
   void BiosKeyBufferPut(uint16_t word);
-  void AdvanceScript(uint64_t frame);
-  void KeyboardTick();
 
   static constexpr uint16_t kBiosSegment = 0xF000;
   static constexpr uint16_t kStubBase = 0x1000;         // F000:1000 + 2n: vector n's stub
@@ -226,6 +239,19 @@ class Machine {
   uc_struct* uc_ = nullptr;
   std::vector<uint8_t> ram_, rom_;
   std::unique_ptr<Vga> vga_;
+  // Memory and the clock as the BIOS's services see them.
+  class Bus final : public FirmwareBus {
+   public:
+    explicit Bus(Machine& m) : m_(m) {}
+    uint8_t ReadByte(uint32_t linear) const override { return m_.ReadByte(linear); }
+    void WriteByte(uint32_t linear, uint8_t value) override { m_.WriteByte(linear, value); }
+    SimTime Now() const override { return m_.now_; }
+
+   private:
+    Machine& m_;
+  };
+  Bus bus_{*this};
+  VideoBios video_{bus_, *vga_, config_.Video};
   Pic pic_;
   KeyboardController kbc_;
   ElfSymbols symbols_;
@@ -262,14 +288,8 @@ class Machine {
   bool biosE0_ = false;
   int biosPauseStep_ = 0;
 
-  // Keyboard device and script.
-  std::vector<ScriptStep> script_;
-  size_t scriptPos_ = 0;
-  uint64_t scriptResume_ = 0;
-  std::optional<KeyInfo> scriptHeld_;
-  bool numLockWrap_ = false;
-  std::optional<KeyInfo> typematicKey_;
-  SimTime nextRepeat_ = 0;
+  // The keyboard, with its typematic repeat and the key script pressing its keys.
+  Keyboard keyboard_{[this](const std::vector<uint8_t>& bytes) { SendKeyBytes(bytes); }};
 
   // DOS error injection.
   std::optional<std::pair<uint8_t, uint8_t>> failNext_;  // function, error code

@@ -1,4 +1,4 @@
-#include "vga_video.h"
+#include "video_recorder.h"
 
 #include <cctype>
 #include <cerrno>

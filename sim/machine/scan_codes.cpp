@@ -1,11 +1,7 @@
-#include "key_script.h"
-
-#include "text_fields.h"
+#include "scan_codes.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <map>
-#include <sstream>
 
 namespace pcsim {
 namespace {
@@ -35,6 +31,13 @@ const std::map<std::string, KeyInfo>& KeyTable() {
     plain("kp4", 0x4B); plain("kp5", 0x4C); plain("kp6", 0x4D); plain("kpplus", 0x4E);
     plain("kp1", 0x4F); plain("kp2", 0x50); plain("kp3", 0x51); plain("kp0", 0x52);
     plain("kpdot", 0x53);
+    // Punctuation of the main block, the keypad's other keys and the keys of later keyboards.
+    plain("lbracket", 0x1A); plain("rbracket", 0x1B); plain("semicolon", 0x27);
+    plain("apostrophe", 0x28); plain("grave", 0x29); plain("backslash", 0x2B);
+    plain("comma", 0x33); plain("period", 0x34); plain("slash", 0x35);
+    plain("kpmultiply", 0x37); plain("oem102", 0x56);
+    grey("kpenter", 0x1C); grey("kpdivide", 0x35); grey("printscreen", 0x37);
+    grey("lwin", 0x5B); grey("rwin", 0x5C); grey("menu", 0x5D);
     grey("up", 0x48); grey("down", 0x50); grey("left", 0x4B); grey("right", 0x4D);
     grey("home", 0x47); grey("end", 0x4F); grey("pgup", 0x49); grey("pgdn", 0x51);
     grey("ins", 0x52); grey("del", 0x53); grey("rctrl", 0x1D); grey("ralt", 0x38);
@@ -84,79 +87,6 @@ std::vector<uint8_t> RepeatBytes(const KeyInfo& key) {
   if (key.IsPause) return {};
   if (key.Extended) return {0xE0, key.Code};
   return {key.Code};
-}
-
-bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
-  std::string normalised = text;
-  for (char& c : normalised)
-    if (c == ';') c = '\n';
-  std::istringstream lines(normalised);
-  std::string line;
-  while (std::getline(lines, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string verb, a, b, extra;
-    words >> verb >> a >> b >> extra;
-    ScriptStep step;
-    auto key = [&](const std::string& name) -> bool {
-      std::optional<KeyInfo> k = FindKey(name);
-      if (!k) {
-        error = "unknown key '" + name + "' in key script step '" + line + "'";
-        return false;
-      }
-      step.Key = *k;
-      return true;
-    };
-    auto count = [&](const std::string& s) -> bool {
-      if (!ParseUnsigned(s, step.Frames)) {
-        error = "bad frame count '" + s + "' in key script step '" + line + "'";
-        return false;
-      }
-      return true;
-    };
-    bool argsOk = true;
-    if (verb == "wait") {
-      step.Kind = StepKind::Wait;
-      if (!count(a)) return false;
-      argsOk = b.empty();
-    } else if (verb == "press" || verb == "release" || verb == "tap") {
-      step.Kind = verb == "press" ? StepKind::Press
-                  : verb == "release" ? StepKind::Release : StepKind::Tap;
-      if (!key(a)) return false;
-      argsOk = b.empty();
-    } else if (verb == "hold") {
-      step.Kind = StepKind::Hold;
-      if (!key(a) || !count(b)) return false;
-      argsOk = extra.empty();
-    } else if (verb == "byte") {
-      step.Kind = StepKind::Byte;
-      uint64_t v = 0;
-      if (!ParseUnsigned(a, v) || v > 0xFF) {
-        error = "bad byte '" + a + "' in key script step '" + line + "'";
-        return false;
-      }
-      step.Byte = uint8_t(v);
-      argsOk = b.empty();
-    } else if (verb == "numwrap") {
-      step.Kind = StepKind::NumLockWrap;
-      if (a != "on" && a != "off") {
-        error = "numwrap takes on or off in key script step '" + line + "'";
-        return false;
-      }
-      step.Byte = a == "on";
-      argsOk = b.empty();
-    } else {
-      error = "unknown key script step '" + line + "'";
-      return false;
-    }
-    if (!argsOk) {
-      error = "too many words in key script step '" + line + "'";
-      return false;
-    }
-    steps.push_back(step);
-  }
-  return true;
 }
 
 }  // namespace pcsim

@@ -101,10 +101,11 @@ class InstructionProfile {
   InstructionProfile(const InstructionProfile&) = delete;
   InstructionProfile& operator=(const InstructionProfile&) = delete;
 
-  // Starts counting on a machine that has its program and symbols loaded. Returns false
-  // with a one-line message when there are no symbols or the raster pass is missing.
-  // The machine must outlive the profile's use of it.
-  bool Attach(Machine& machine, std::string& error);
+  // Starts counting on a machine that has its program and symbols loaded; rasterPass is
+  // the function symbol of the program's raster pass. Returns false with a one-line
+  // message when there are no symbols or the raster pass is missing. The machine must
+  // outlive the profile's use of it.
+  bool Attach(Machine& machine, const std::string& rasterPass, std::string& error);
 
   uint64_t Instructions() const;
   const Clocks& TotalClocks() const;

@@ -42,6 +42,9 @@ class Vga {
   // from 1. The image is reused for the next frame: copy it to keep it.
   void SetFrameSink(std::function<void(uint64_t frame, const Image&)> sink);
   uint64_t FramesStarted() const;  // vertical retrace starts so far
+  // Lets the beam run on from `from` with nobody touching the registers until frame
+  // `frame` has started; returns the time it got to.
+  SimTime RunUntilFrame(uint64_t frame, SimTime from);
   // Off: no scan line is drawn (frames stay black); timing and registers are unchanged.
   void SetRendering(bool on) { rendering_ = on; }
 

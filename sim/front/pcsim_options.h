@@ -36,14 +36,14 @@ struct PcsimOptions {
   std::string RecordDir;
   std::optional<uint64_t> Frames;
   std::string TextOut, ConsoleOut, IvtOut, TraceOut, WatchOut;
-  std::string ProfileOut;  // --profile FILE: instruction profile (sim/profile.h)
+  std::string ProfileOut;  // --profile FILE: instruction profile (sim/front/profile.h)
   std::vector<Watch> Watches;
   MachineConfig Machine;
   std::optional<FunctionCall> Call;
   std::string After;
   bool Help = false;
 
-  // The display window (sim/window*.cpp) and the video recording.
+  // The display window (sim/front/window.cpp) and the video recording.
   struct DisplayOptions {
     bool Open = false;        // --window
     int Scale = 2;            // --scale N, 1..8

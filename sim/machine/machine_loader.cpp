@@ -4,24 +4,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "bios_font.h"
 #include "machine.h"
+#include "bios_data_area.h"
 #include "machine_regs.h"
 
 namespace pcsim {
 
 namespace {
 
-struct MzHeader {
-  uint16_t Magic, LastPageBytes, Pages, Relocations, HeaderParagraphs, MinAlloc, MaxAlloc;
-  uint16_t Ss, Sp, Checksum, Ip, Cs, RelocationTable, Overlay;
-};
-static_assert(sizeof(MzHeader) == 28);
 
-constexpr uint16_t kFontOffset = 0x2000;  // F000:2000: the BIOS's 8x16 font
 
 }  // namespace
 
@@ -48,7 +44,7 @@ void Machine::BuildRom() {
   const uint8_t con[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x80, 0, 0, 0, 0,
                            'C',  'O',  'N',  ' ',  ' ',  ' ',  ' ', ' '};
   std::memcpy(&rom_[0x1500], con, sizeof con);
-  std::memcpy(&rom_[kFontOffset], BiosFont8x16, sizeof BiosFont8x16);
+  std::memcpy(&rom_[kBiosFontOffset], BiosFont8x16, sizeof BiosFont8x16);
   const char date[] = "12/23/94";
   std::memcpy(&rom_[0xFFF5], date, 8);
   rom_[0xFFFE] = 0xFC;  // model byte: AT class
@@ -60,54 +56,55 @@ void Machine::PowerOn() {
     WriteWord(v * 4u, StubOffset(uint8_t(v)));
     WriteWord(v * 4u + 2, kBiosSegment);
   }
-  WriteWord(0x1F * 4u, kFontOffset + 128 * 16);  // upper half of the graphics font
+  WriteWord(0x1F * 4u, kBiosFontOffset + 128 * 16);  // upper half of the graphics font
   // BIOS data area.
-  WriteWord(0x410, 0x0023);  // equipment: floppy, coprocessor, 80x25 colour
-  WriteWord(0x413, 640);
-  WriteByte(0x417, 0x00);
-  WriteByte(0x418, 0x00);
-  WriteWord(0x41A, 0x1E);
-  WriteWord(0x41C, 0x1E);
-  WriteWord(0x480, 0x1E);
-  WriteWord(0x482, 0x3E);
-  WriteWord(0x463, 0x3D4);
-  WriteByte(0x465, 0x29);
-  WriteByte(0x466, 0x30);
-  WriteByte(0x487, 0x60);
-  WriteByte(0x488, 0x09);
-  WriteByte(0x489, 0x11);
-  WriteByte(0x48A, 0x0B);
+  WriteWord(bda::kEquipment, 0x0023);  // equipment: floppy, coprocessor, 80x25 colour
+  WriteWord(bda::kMemoryKb, 640);
+  WriteByte(bda::kShiftFlags, 0x00);
+  WriteByte(bda::kShiftFlags2, 0x00);
+  WriteWord(bda::kKeyHead, 0x1E);
+  WriteWord(bda::kKeyTail, 0x1E);
+  WriteWord(bda::kKeyBufferStart, 0x1E);
+  WriteWord(bda::kKeyBufferEnd, 0x3E);
+  WriteWord(bda::kCrtcPort, 0x3D4);
+  WriteByte(bda::kModeControl, 0x29);
+  WriteByte(bda::kPaletteRegister, 0x30);
+  WriteByte(bda::kVideoControl, 0x60);
+  WriteByte(bda::kVideoSwitches, 0x09);
+  WriteByte(bda::kVgaFlags, 0x11);
+  WriteByte(bda::kDisplayCombination, 0x0B);
   // The BIOS sets mode 3 (as int 10h AX=0003h would) and DOS greets the user.
   uint32_t eax = 0x0003;
   uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
-  vga_->SetMode3(true);
-  WriteByte(0x449, 3);
-  WriteWord(0x44A, 80);
-  WriteWord(0x44C, 0x1000);
-  WriteWord(0x44E, 0);
-  for (int p = 0; p < 8; ++p) WriteWord(0x450 + p * 2, 0);
-  WriteWord(0x460, 0x0607);
-  WriteByte(0x462, 0);
-  WriteByte(0x484, 24);
-  WriteWord(0x485, 16);
+  video_.SetVideoMode(0x03);
   for (char c : std::string("pcsim BIOS, 640K RAM\r\n\r\nStarting DOS...\r\n\r\n"))
-    Teletype(uint8_t(c));
+    video_.Teletype(uint8_t(c));
   ivtAtStart_ = VectorsNow();
 }
 
 void Machine::ShowDosPrompt(const std::string& command) {
-  for (char c : "C:\\>" + command + "\r\n") Teletype(uint8_t(c));
+  for (char c : "C:\\>" + command + "\r\n") video_.Teletype(uint8_t(c));
 }
 
-bool Machine::LoadProgram(const std::string& exePath, const std::string& commandTail,
-                          std::string& error) {
+// The MZ file's load image copied to the load segment and relocated; h is its header.
+bool Machine::LoadMzImage(const std::string& exePath, MzHeader& h, std::string& error) {
+  static_assert(sizeof(MzHeader) == 28);
+  std::error_code ec;
+  if (std::filesystem::is_directory(exePath, ec)) {
+    error = "the program " + exePath + " is a directory, not a file";
+    return false;
+  }
   std::ifstream in(exePath, std::ios::binary);
   if (!in) {
     error = "cannot open program " + exePath;
     return false;
   }
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-  MzHeader h{};
+  if (in.bad()) {
+    error = "cannot read program " + exePath;
+    return false;
+  }
+  h = {};
   if (file.size() < sizeof h) {
     error = exePath + " is too short for an MZ executable";
     return false;
@@ -141,20 +138,21 @@ bool Machine::LoadProgram(const std::string& exePath, const std::string& command
     uint32_t where = loadLinear + uint32_t(seg) * 16 + off;
     WriteWord(where, uint16_t(ReadWord(where) + loadSegment_));
   }
+  return true;
+}
 
-  // Program name as the user typed it: the file's base name without extension.
-  std::string base = exePath.substr(exePath.find_last_of("/\\") + 1);
-  std::string name = base.substr(0, base.find('.'));
-  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-  for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
-
-  // Environment: variables, then the program's full path after a count word.
+// The environment DOS gives the program: variables, then its full path after a count word.
+void Machine::WriteEnvironment(const std::string& fileName) {
+  const std::string& base = fileName;
   uint32_t env = uint32_t(envSegment_) * 16;
   std::string vars = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "PATH=C:\\" + '\0' + '\0';
   vars += std::string("\x01\x00", 2) + "C:\\" + base + '\0';
   for (size_t i = 0; i < vars.size(); ++i) WriteByte(env + uint32_t(i), uint8_t(vars[i]));
 
-  // Program segment prefix.
+}
+
+// The program segment prefix, with the command tail; returns the tail as the prompt shows it.
+std::string Machine::WritePsp(const std::string& commandTail) {
   uint32_t psp = uint32_t(pspSegment_) * 16;
   for (uint32_t i = 0; i < 256; ++i) WriteByte(psp + i, 0);
   WriteWord(psp + 0x00, 0x20CD);      // INT 20h
@@ -185,6 +183,21 @@ bool Machine::LoadProgram(const std::string& exePath, const std::string& command
   for (size_t i = 0; i < tail.size(); ++i) WriteByte(psp + 0x81 + uint32_t(i), uint8_t(tail[i]));
   WriteByte(psp + 0x81 + uint32_t(tail.size()), 0x0D);
 
+  return tail;
+}
+
+bool Machine::LoadProgram(const std::string& exePath, const std::string& commandTail,
+                          std::string& error) {
+  MzHeader h;
+  if (!LoadMzImage(exePath, h, error)) return false;
+  // Program name as the user typed it: the file's base name without extension.
+  std::string base = exePath.substr(exePath.find_last_of("/\\") + 1);
+  std::string name = base.substr(0, base.find('.'));
+  for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
+
+  WriteEnvironment(base);
+  const std::string tail = WritePsp(commandTail);
   ShowDosPrompt(name + tail);
 
   // Registers as DOS hands over: DS = ES = PSP, CS:IP and SS:SP from the header.

@@ -1,0 +1,169 @@
+// Build-time generator of the video BIOS's 8x16 font.
+//
+//   bios_font_gen OUTPUT.cpp FONT.psf.gz [MORE.psf.gz ...]
+//
+// Code page 437 is looked up through each console font's Unicode table; a code the first
+// font lacks comes from the next one that has it. The two arrow heads of 0x10 and 0x11
+// are also taken in their other Unicode spellings.
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cp437/cp437.h"
+
+namespace {
+
+constexpr int kRows = 16;
+using Glyph = std::array<uint8_t, kRows>;
+
+struct ConsoleFont {
+  std::vector<Glyph> Glyphs;
+  std::map<char32_t, size_t> ByCharacter;  // the first glyph that shows a character
+};
+
+bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot open " + path;
+    return false;
+  }
+  uint8_t buf[65536];
+  int n;
+  while ((n = gzread(f, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  const bool ok = n == 0;
+  gzclose(f);
+  if (!ok) error = "cannot read " + path;
+  return ok;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+// One UTF-8 character at b[at]; at moves past it.
+char32_t NextUtf8(const std::vector<uint8_t>& b, size_t& at) {
+  const uint8_t lead = b[at++];
+  const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  char32_t c = more == 0 ? lead : lead & (0x3F >> more);
+  for (int i = 0; i < more && at < b.size(); ++i) c = c << 6 | (b[at++] & 0x3F);
+  return c;
+}
+
+// PSF version 1 (16-bit table entries) and version 2 (UTF-8 entries), 8 pixels wide and
+// 16 rows high, with a Unicode table.
+bool ParsePsf(const std::vector<uint8_t>& b, ConsoleFont& font, std::string& error) {
+  size_t count, glyphBytes, header;
+  int height;
+  bool utf8;
+  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
+    if (!(b[2] & 0x02)) return error = "the font has no Unicode table", false;
+    count = (b[2] & 0x01) ? 512 : 256;
+    height = b[3];
+    glyphBytes = size_t(height);
+    header = 4;
+    utf8 = false;
+  } else if (b.size() >= 32 && Le32(b, 0) == 0x864AB572u) {
+    if (!(Le32(b, 12) & 1)) return error = "the font has no Unicode table", false;
+    header = Le32(b, 8);
+    count = Le32(b, 16);
+    glyphBytes = Le32(b, 20);
+    height = int(Le32(b, 24));
+    if (Le32(b, 28) != 8) return error = "the font is not 8 pixels wide", false;
+    utf8 = true;
+  } else {
+    return error = "not a PSF console font", false;
+  }
+  if (height != kRows) return error = "the font is not 16 rows high", false;
+  if (header + count * glyphBytes > b.size()) return error = "the font is cut short", false;
+  for (size_t g = 0; g < count; ++g) {
+    Glyph glyph{};
+    for (int r = 0; r < kRows; ++r) glyph[r] = b[header + g * glyphBytes + r];
+    font.Glyphs.push_back(glyph);
+  }
+  size_t at = header + count * glyphBytes;
+  for (size_t g = 0; g < count && at < b.size();) {
+    char32_t c;
+    if (utf8) {
+      if (b[at] == 0xFF) { ++g, ++at; continue; }
+      if (b[at] == 0xFE) {  // sequences of combining characters: not single codes
+        while (at < b.size() && b[at] != 0xFF) ++at;
+        continue;
+      }
+      c = NextUtf8(b, at);
+    } else {
+      if (at + 2 > b.size()) break;
+      c = char32_t(b[at] | b[at + 1] << 8);
+      at += 2;
+      if (c == 0xFFFF) { ++g; continue; }
+      if (c == 0xFFFE) {
+        while (at + 2 <= b.size() && (b[at] | b[at + 1] << 8) != 0xFFFF) at += 2;
+        continue;
+      }
+    }
+    font.ByCharacter.emplace(c, g);
+  }
+  return true;
+}
+
+std::vector<char32_t> Spellings(char32_t c) {
+  if (c == 0x25BA) return {c, 0x25B6, 0x25B8};  // black right-pointing pointer
+  if (c == 0x25C4) return {c, 0x25C0, 0x25C2};  // black left-pointing pointer
+  return {c};
+}
+
+std::optional<Glyph> Find(const std::vector<ConsoleFont>& fonts, uint8_t code) {
+  if (code == 0x00) return Glyph{};  // the BIOS shows code 0 blank
+  for (const ConsoleFont& f : fonts)
+    for (char32_t c : Spellings(cp437::ToUnicode(code)))
+      if (auto it = f.ByCharacter.find(c); it != f.ByCharacter.end()) return f.Glyphs[it->second];
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: bios_font_gen OUTPUT.cpp FONT.psf.gz [MORE.psf.gz ...]\n";
+    return 2;
+  }
+  std::vector<ConsoleFont> fonts;
+  for (int i = 2; i < argc; ++i) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ConsoleFont font;
+    if (!ReadGzip(argv[i], bytes, error) || !ParsePsf(bytes, font, error)) {
+      std::cerr << "bios_font_gen: " << argv[i] << ": " << error << "\n";
+      return 1;
+    }
+    fonts.push_back(std::move(font));
+  }
+  std::ofstream out(argv[1]);
+  out << "// Generated by bios_font_gen from the console fonts:";
+  for (int i = 2; i < argc; ++i) out << " " << argv[i];
+  out << "\n#include \"bios_font.h\"\n\nnamespace pcsim {\n\nconst uint8_t BiosFont8x16[256 * 16] = {\n";
+  for (int code = 0; code < 256; ++code) {
+    std::optional<Glyph> g = Find(fonts, uint8_t(code));
+    if (!g) {
+      std::fprintf(stderr, "bios_font_gen: no font shows code page 437 code 0x%02X\n", code);
+      return 1;
+    }
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "   ");
+    for (uint8_t row : *g) n += std::snprintf(line + n, sizeof line - size_t(n), " 0x%02X,", row);
+    out << line << "  // 0x" << std::hex << code << std::dec << "\n";
+  }
+  out << "};\n\n}  // namespace pcsim\n";
+  if (!out) {
+    std::cerr << "bios_font_gen: cannot write " << argv[1] << "\n";
+    return 1;
+  }
+  return 0;
+}

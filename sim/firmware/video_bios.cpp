@@ -1,0 +1,247 @@
+// The video BIOS (int 10h) on top of the VGA model, for the 80-column colour text mode.
+#include <vector>
+
+#include "machine.h"
+#include "bios_data_area.h"
+#include "machine_regs.h"
+
+namespace pcsim {
+
+// Cursor of page 0 in the BIOS data area and in the CRT controller's location registers.
+void VideoBios::SetCursor(uint8_t row, uint8_t column) {
+  bus_.WriteByte(bda::kCursorPositions, column);
+  bus_.WriteByte(bda::kCursorPositions + 1, row);
+  uint16_t columns = bus_.ReadWord(bda::kColumns);
+  uint16_t location = uint16_t(row * columns + column + bus_.ReadWord(bda::kPageStart) / 2);
+  vga_.AdvanceTo(bus_.Now());
+  vga_.SetCrtc(0x0E, uint8_t(location >> 8));
+  vga_.SetCrtc(0x0F, uint8_t(location));
+}
+
+void VideoBios::ScrollUp(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+  int columns = bus_.ReadWord(bda::kColumns);
+  int rows = bus_.ReadByte(bda::kLastRow) + 1;
+  if (right >= columns) right = columns - 1;
+  if (bottom >= rows) bottom = rows - 1;
+  if (top > bottom || left > right) return;
+  int height = bottom - top + 1;
+  if (lines == 0 || lines > height) lines = height;
+  vga_.BeforeTextMemoryWrite(bus_.Now());
+  uint8_t* text = vga_.TextMemory();
+  uint32_t page = bus_.ReadWord(bda::kPageStart);
+  auto cell = [&](int r, int c) { return (page + uint32_t(r * columns + c) * 2) % Vga::TextMemorySize; };
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      uint32_t to = cell(r, c);
+      if (r + lines <= bottom) {
+        uint32_t from = cell(r + lines, c);
+        text[to] = text[from];
+        text[to + 1] = text[from + 1];
+      } else {
+        text[to] = ' ';
+        text[to + 1] = attribute;
+      }
+    }
+  }
+}
+
+// Teletype output at the cursor of page 0: control characters move the cursor, others
+// are written in the attribute already in the cell; the screen scrolls at the bottom.
+void VideoBios::Teletype(uint8_t ch) {
+  uint8_t column = bus_.ReadByte(bda::kCursorPositions), row = bus_.ReadByte(bda::kCursorPositions + 1);
+  int columns = bus_.ReadWord(bda::kColumns);
+  int rows = bus_.ReadByte(bda::kLastRow) + 1;
+  switch (ch) {
+    case 0x07: return;  // bell: the speaker is not modelled
+    case 0x08:
+      if (column > 0) --column;
+      break;
+    case 0x0A: ++row; break;
+    case 0x0D: column = 0; break;
+    default: {
+      uint32_t at = (bus_.ReadWord(bda::kPageStart) + uint32_t(row * columns + column) * 2) %
+                    Vga::TextMemorySize;
+      vga_.BeforeTextMemoryWrite(bus_.Now());
+      vga_.TextMemory()[at] = ch;
+      if (++column >= columns) {
+        column = 0;
+        ++row;
+      }
+    }
+  }
+  if (row >= rows) {
+    uint32_t at = (bus_.ReadWord(bda::kPageStart) + uint32_t((rows - 1) * columns) * 2) % Vga::TextMemorySize;
+    ScrollUp(1, vga_.TextMemory()[at + 1], 0, 0, rows - 1, columns - 1);
+    row = uint8_t(rows - 1);
+  }
+  SetCursor(row, column);
+}
+
+// AH=00h: the 80x25 text modes (2 and 3; bit 7 of AL keeps video memory).
+bool VideoBios::SetVideoMode(uint8_t al) {
+  if ((al & 0x7F) != 0x03 && (al & 0x7F) != 0x02) return false;
+  vga_.SetMode3(!(al & 0x80));
+  bus_.WriteByte(bda::kVideoMode, 3);
+  bus_.WriteWord(bda::kColumns, 80);
+  bus_.WriteWord(bda::kPageSize, 0x1000);
+  bus_.WriteWord(bda::kPageStart, 0);
+  for (int p = 0; p < 8; ++p) bus_.WriteWord(bda::CursorOf(p), 0);
+  bus_.WriteWord(bda::kCursorShape, 0x0607);
+  bus_.WriteByte(bda::kActivePage, 0);
+  bus_.WriteByte(bda::kLastRow, 24);
+  bus_.WriteWord(bda::kCharHeight, 16);
+  SetCursor(0, 0);
+  return true;
+}
+
+// AH=07h: the same as scrolling up with the rows taken from the bottom.
+void VideoBios::ScrollDown(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+  int columns = bus_.ReadWord(bda::kColumns);
+  int height = bottom - top + 1;
+  if (lines == 0 || lines > height) lines = height;
+  vga_.BeforeTextMemoryWrite(bus_.Now());
+  uint8_t* text = vga_.TextMemory();
+  for (int row = bottom; row >= top; --row)
+    for (int c = left; c <= right && c < columns; ++c) {
+      uint32_t to = uint32_t(row * columns + c) * 2;
+      if (row - lines >= top) {
+        uint32_t from = uint32_t((row - lines) * columns + c) * 2;
+        text[to] = text[from];
+        text[to + 1] = text[from + 1];
+      } else {
+        text[to] = ' ';
+        text[to + 1] = attribute;
+      }
+    }
+}
+
+// AH=08h: character and attribute at the cursor of page BH.
+uint16_t VideoBios::ReadCharacter(uint8_t page) const {
+  uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
+  uint32_t at = (bus_.ReadWord(bda::kPageStart) +
+                 uint32_t((pos >> 8) * bus_.ReadWord(bda::kColumns) + (pos & 0xFF)) * 2) %
+                Vga::TextMemorySize;
+  return uint16_t(vga_.TextMemory()[at] | vga_.TextMemory()[at + 1] << 8);
+}
+
+// AH=09h (with attribute) and 0Ah (character only): count copies from the cursor on;
+// the cursor stays.
+void VideoBios::WriteCharacters(uint8_t ch, std::optional<uint8_t> attribute, uint16_t count) {
+  uint16_t pos = bus_.ReadWord(bda::kCursorPositions);
+  uint32_t at = uint32_t((pos >> 8) * bus_.ReadWord(bda::kColumns) + (pos & 0xFF)) * 2;
+  vga_.BeforeTextMemoryWrite(bus_.Now());
+  for (uint16_t i = 0; i < count; ++i) {
+    uint32_t cell = (at + i * 2u) % Vga::TextMemorySize;
+    vga_.TextMemory()[cell] = ch;
+    if (attribute) vga_.TextMemory()[cell + 1] = *attribute;
+  }
+}
+
+// AX=1100h/1110h: a user font of CX glyphs from DX, BH bytes each, from ES:BP into block
+// BL; 1110h also recalculates the mode for the new height: rows, page size, cursor.
+void VideoBios::LoadUserFont(const CpuRegs& r, bool recalculateMode) {
+  uint8_t bh = uint8_t(r.Ebx >> 8), bl = r.Bl();
+  int height = bh ? bh : 16;
+  int count = r.Cx();
+  uint32_t from = uint32_t(r.Es) * 16 + r.Bp();
+  std::vector<uint8_t> glyphs(size_t(count) * height);
+  for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = bus_.ReadByte(from + uint32_t(i));
+  vga_.LoadFont(bl & 7, r.Dx(), count, height, glyphs.data());
+  if (!recalculateMode) return;
+  vga_.SetTextRows(height);
+  int rows = 400 / height;
+  bus_.WriteByte(bda::kLastRow, uint8_t(rows - 1));
+  bus_.WriteWord(bda::kCharHeight, uint16_t(height));
+  bus_.WriteWord(bda::kPageSize, uint16_t((rows * 80 * 2 + 0xFF) & ~0xFF));
+  uint8_t start = uint8_t(height - 3), end = uint8_t(height - 2);
+  vga_.SetCrtc(0x0A, start);
+  vga_.SetCrtc(0x0B, end);
+  bus_.WriteWord(bda::kCursorShape, uint16_t(start << 8 | end));
+}
+
+// AX=1130h: the character height, the last row, and the font BH asks for in ES:BP
+// (0: the int 1Fh table, 1: the int 43h table, any other: the BIOS's 8x16 font).
+void VideoBios::FontInformation(CpuRegs& r) {
+  uint8_t bh = uint8_t(r.Ebx >> 8);
+  r.SetCx(bus_.ReadWord(bda::kCharHeight));
+  r.SetDx(uint16_t((r.Edx & 0xFF00) | bus_.ReadByte(bda::kLastRow)));
+  uint16_t seg = kBiosFontSegment, off = kBiosFontOffset;
+  if (bh == 0) {
+    off = bus_.ReadWord(0x1F * 4);
+    seg = bus_.ReadWord(0x1F * 4 + 2);
+  } else if (bh == 1) {
+    off = bus_.ReadWord(0x43 * 4);
+    seg = bus_.ReadWord(0x43 * 4 + 2);
+  }
+  r.Es = seg;
+  r.SetBp(off);
+}
+
+// AH=11h: the character generator.
+bool VideoBios::FontService(CpuRegs& r) {
+  switch (r.Al()) {
+    case 0x00:
+    case 0x10: LoadUserFont(r, r.Al() == 0x10); return true;
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+    case 0x24: return true;  // graphics-mode fonts: only remembered, text mode is unaffected
+    case 0x30: FontInformation(r); return true;
+    default: return false;
+  }
+}
+
+bool VideoBios::Service(CpuRegs& r) {
+  uint8_t ah = r.Ah(), al = r.Al();
+  uint8_t bh = uint8_t(r.Ebx >> 8), bl = uint8_t(r.Ebx);
+  uint8_t ch = uint8_t(r.Ecx >> 8), cl = uint8_t(r.Ecx);
+  uint8_t dh = uint8_t(r.Edx >> 8), dl = uint8_t(r.Edx);
+  bool known = true;
+  switch (ah) {
+    case 0x00: known = SetVideoMode(al); break;
+    case 0x01:  // cursor shape: start line CH (bit 5 hides it), end line CL
+      bus_.WriteWord(bda::kCursorShape, uint16_t(r.Ecx));
+      vga_.SetCrtc(0x0A, ch);
+      vga_.SetCrtc(0x0B, cl);
+      break;
+    case 0x02:
+      if (bh == 0) SetCursor(dh, dl);
+      else bus_.WriteWord(bda::CursorOf(bh), uint16_t(r.Edx));
+      break;
+    case 0x03:
+      r.SetDx(bus_.ReadWord(bda::CursorOf(bh)));
+      r.SetCx(bus_.ReadWord(bda::kCursorShape));
+      break;
+    case 0x06: ScrollUp(al, bh, ch, cl, dh, dl); break;
+    case 0x07: ScrollDown(al, bh, ch, cl, dh, dl); break;
+    case 0x08: r.SetAx(ReadCharacter(bh)); break;
+    case 0x09: WriteCharacters(al, bl, r.Cx()); break;
+    case 0x0A: WriteCharacters(al, std::nullopt, r.Cx()); break;
+    case 0x0E: Teletype(al); break;
+    case 0x0F:
+      r.SetAx(uint16_t(bus_.ReadByte(bda::kVideoMode) | bus_.ReadByte(bda::kColumns) << 8));
+      r.SetBx(uint16_t((r.Ebx & 0xFF) | bus_.ReadByte(bda::kActivePage) << 8));
+      break;
+    case 0x11: known = FontService(r); break;
+    case 0x12:
+      known = bl == 0x10;
+      if (known) {
+        r.SetBx(0x0003);  // colour display, 256 KiB
+        r.SetCx(0x0009);
+      }
+      break;
+    case 0x1A:
+      // An EGA BIOS has no display combination service.
+      known = al == 0x00 && type_ == MachineType::Vga;
+      if (known) {
+        r.SetAx(0x001A);
+        r.SetBx(0x0008);  // VGA with colour display, no second display
+      }
+      break;
+    default: known = false;
+  }
+  return known;
+}
+
+}  // namespace pcsim

@@ -1,0 +1,48 @@
+// The video BIOS (int 10h) on top of the VGA model, for the 80-column colour text mode.
+// Its state is the BIOS data area's video fields and the VGA's registers; it reaches them
+// through the firmware bus and the VGA.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "firmware_bus.h"
+#include "machine_regs.h"
+#include "vga.h"
+
+namespace pcsim {
+
+enum class MachineType { Vga, Ega };
+
+// F000:2000, where the BIOS keeps its 8x16 font.
+constexpr uint16_t kBiosFontSegment = 0xF000;
+constexpr uint16_t kBiosFontOffset = 0x2000;
+
+class VideoBios {
+ public:
+  VideoBios(FirmwareBus& bus, Vga& vga, MachineType type) : bus_(bus), vga_(vga), type_(type) {}
+
+  // One int 10h call with the registers at the call; false, with r as it was, for a
+  // service this BIOS does not have.
+  bool Service(CpuRegs& r);
+
+  // The services DOS and the power-on code use directly.
+  bool SetVideoMode(uint8_t al);
+  void SetCursor(uint8_t row, uint8_t column);
+  void Teletype(uint8_t ch);
+  void ScrollUp(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+
+ private:
+  void ScrollDown(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+  uint16_t ReadCharacter(uint8_t page) const;
+  void WriteCharacters(uint8_t ch, std::optional<uint8_t> attribute, uint16_t count);
+  bool FontService(CpuRegs& r);
+  void LoadUserFont(const CpuRegs& r, bool recalculateMode);
+  void FontInformation(CpuRegs& r);
+
+  FirmwareBus& bus_;
+  Vga& vga_;
+  MachineType type_;
+};
+
+}  // namespace pcsim

@@ -1,0 +1,350 @@
+// pcsim: runs a DOS program on the simulated PC and writes what was seen.
+//
+// Exit codes: the program's own; 124 when --frames ran out first; 125 on a simulator
+// fault (unmapped access, unsupported instruction, CPU class fault, reboot); 2 for bad
+// usage. The last line on stderr always says why the run ended.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "machine.h"
+#include "pcsim_options.h"
+#include "profile.h"
+#include "text_fields.h"
+#include "video_recorder.h"
+#ifdef PCSIM_HAVE_WINDOW
+#include "window.h"
+#endif
+
+using namespace pcsim;
+
+namespace {
+
+constexpr int kExitFramesRanOut = 124;
+constexpr int kExitSimulatorFault = 125;
+constexpr int kExitUsage = 2;
+constexpr int kExitWindowClosed = 130;  // the user closed the window before the program ended
+constexpr uint64_t kNoFrameLimit = uint64_t(1) << 62;
+// The program's function that plays one frame's raster rows: what --profile times.
+constexpr const char* kRasterPass = "PlayRasterFrame";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// The simulator cannot start at all; the message is the whole last line.
+struct StartFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "pcsim: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out) throw UsageError("cannot write " + path);
+}
+
+std::string FarText(const FarPointer& p) { return Hex(p.Segment, 4) + ":" + Hex(p.Offset, 4); }
+
+// One run of the command: built from the options with every name resolved and every
+// output opened, run, then its outputs written and its end reported.
+class Session {
+ public:
+  explicit Session(const PcsimOptions& o) : o_(o), m_(o.Machine) {
+    if (m_.Finished()) throw StartFault(m_.FaultReport());
+    m_.SetTraceEnabled(!o_.TraceOut.empty());
+    std::string error;
+    if (!m_.LoadProgram(o_.Program, "", error)) throw UsageError(error);
+    const bool needSymbols = !o_.Watches.empty() || o_.Call.has_value() || !o_.ProfileOut.empty();
+    if (!m_.LoadSymbols(o_.Symbols, error) && needSymbols) throw UsageError(error);
+    if (!o_.ProfileOut.empty() && !profile_.Attach(m_, kRasterPass, error))
+      throw UsageError("--profile: " + error);
+    ResolveNames();
+    OpenFrameOutputs();
+    m_.SetNumLockWrap(o_.NumLockWrap);
+    if (!o_.Keys.empty()) m_.SetKeyScript(o_.Keys);
+  }
+
+  void Run() {
+    if (o_.Call)
+      RunCall();
+    else if (o_.Window.Open)
+      RunWindow();
+    else
+      why_ = m_.RunFrames(Remaining());
+    FinishVideo();
+  }
+
+  // Outputs of the run, whatever ended it.
+  void WriteOutputs() {
+    if (!o_.TextOut.empty()) {
+      std::string text;
+      for (const std::string& row : m_.TextRows(25)) text += row + "\n";
+      WriteFile(o_.TextOut, text);
+    }
+    if (!o_.ConsoleOut.empty()) WriteFile(o_.ConsoleOut, m_.ConsoleBytes());
+    if (!o_.ProfileOut.empty()) WriteFile(o_.ProfileOut, profile_.Table());
+    if (!o_.IvtOut.empty()) WriteFile(o_.IvtOut, VectorText());
+    if (!o_.TraceOut.empty()) WriteTrace();
+    if (!outputError_.empty()) throw UsageError(outputError_);
+  }
+
+  // The last line on stderr, and the exit code.
+  int Report() const {
+    if (windowClosed_) {
+      std::fprintf(stderr, "window closed: the program had not ended after %llu frames\n",
+                   static_cast<unsigned long long>(m_.Frames()));
+      return kExitWindowClosed;
+    }
+    switch (why_) {
+      case StopReason::Exited:
+        std::fprintf(stderr, "exit code %d\n", m_.ExitCode().value_or(0));
+        return m_.ExitCode().value_or(0) & 0xFF;
+      case StopReason::ReachedAddress:
+        std::fprintf(stderr, "%s\n", callReport_.c_str());
+        std::fprintf(stderr, "exit code 0\n");
+        return 0;
+      case StopReason::FrameLimit:
+        std::fprintf(stderr, "frames ran out: %llu frames and the program has not ended\n",
+                     static_cast<unsigned long long>(m_.Frames()));
+        return kExitFramesRanOut;
+      case StopReason::Reboot:
+        std::fprintf(stderr, "simulator fault: %s\n", m_.StopDescription().c_str());
+        return kExitSimulatorFault;
+      case StopReason::Fault:
+      case StopReason::None:
+        std::fprintf(stderr, "%s\n", m_.FaultReport().empty() ? "simulator fault: the run stopped"
+                                                              : m_.FaultReport().c_str());
+        return kExitSimulatorFault;
+    }
+    return kExitSimulatorFault;
+  }
+
+ private:
+  struct ResolvedWatch {
+    uint16_t Offset, Bytes;
+  };
+
+  uint16_t ResolveSymbol(const std::string& name) const {
+    std::optional<Symbol> s = m_.Symbols().Find(name);
+    if (!s) throw UsageError("the program has no symbol " + name);
+    return uint16_t(s->Value);
+  }
+
+  uint32_t ResolveArgument(const std::string& arg) const {
+    std::string bare = arg[0] == '&' ? arg.substr(1) : arg;
+    uint64_t v = 0;
+    if (ParseUnsigned(bare, v)) return uint32_t(v);
+    if (bare[0] == '-' && ParseUnsigned(bare.substr(1), v)) return uint32_t(-int64_t(v));
+    return ResolveSymbol(bare);
+  }
+
+  // Everything named on the command line is resolved before the first instruction.
+  void ResolveNames() {
+    for (const Watch& w : o_.Watches) {
+      uint16_t bytes = w.Bytes;
+      if (bytes == 0) {
+        uint32_t size = m_.Symbols().Find(w.Symbol) ? m_.Symbols().Find(w.Symbol)->Size : 1;
+        bytes = (size == 2 || size == 4) ? uint16_t(size) : 1;
+      }
+      watches_.push_back({ResolveSymbol(w.Symbol), bytes});
+    }
+    if (o_.Call) {
+      callAt_ = ResolveSymbol(o_.Call->Name);
+      for (const std::string& a : o_.Call->Arguments) callArgs_.push_back(ResolveArgument(a));
+      if (!o_.After.empty()) afterAt_ = ResolveSymbol(o_.After);
+    }
+  }
+
+  std::string WatchValue(uint16_t offset, uint16_t bytes) const {
+    if (bytes == 1 || bytes == 2 || bytes == 4) {
+      uint32_t v = 0;
+      for (uint16_t i = 0; i < bytes; ++i)
+        v |= uint32_t(m_.ReadByte(m_.ProgramLinear(uint16_t(offset + i)))) << (8 * i);
+      return std::to_string(v);
+    }
+    std::string s;
+    for (uint16_t i = 0; i < bytes; ++i)
+      s += Hex(m_.ReadByte(m_.ProgramLinear(uint16_t(offset + i))), 2);
+    return s;
+  }
+
+  // Pictures, the watch CSV and the video: everything written frame by frame.
+  void OpenFrameOutputs() {
+    for (const Snapshot& s : o_.Snaps) snaps_[s.Frame].push_back(s.Path);
+    if (!o_.WatchOut.empty()) {
+      watchOut_.open(o_.WatchOut);
+      if (!watchOut_) throw UsageError("cannot write " + o_.WatchOut);
+      watchOut_ << "frame";
+      for (const Watch& w : o_.Watches) watchOut_ << ',' << w.Symbol;
+      watchOut_ << '\n';
+    }
+    if (!o_.RecordDir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(o_.RecordDir, ec);
+      if (ec) throw UsageError("cannot create " + o_.RecordDir + ": " + ec.message());
+    }
+    m_.AddFrameObserver([this](uint64_t frame, const Image& picture) { OnFrame(frame, picture); });
+    if (!o_.Window.RecordVideo.empty()) {
+      const Vga& vga = m_.Video();
+      std::string error;
+      if (!video_.Open(o_.Window.RecordVideo, vga.DotClockHz(), vga.DotsPerFrame(),
+                       vga.FrameInProgress().Width, vga.FrameInProgress().Height, error))
+        throw UsageError(error);
+      m_.AddFrameObserver([this](uint64_t, const Image& picture) { video_.Add(picture); });
+    }
+  }
+
+  void OnFrame(uint64_t frame, const Image& picture) {
+    try {
+      if (auto it = snaps_.find(frame); it != snaps_.end())
+        for (const std::string& path : it->second) WritePng(picture, path);
+      if (!o_.RecordDir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frame));
+        WritePng(picture, o_.RecordDir + name);
+      }
+    } catch (const std::exception& e) {
+      if (outputError_.empty()) outputError_ = e.what();
+    }
+    if (watchOut_.is_open()) {
+      watchOut_ << frame;
+      for (const ResolvedWatch& w : watches_) watchOut_ << ',' << WatchValue(w.Offset, w.Bytes);
+      watchOut_ << '\n';
+    }
+  }
+
+  // Frame numbers count from power-on, so the limit is an absolute frame.
+  uint64_t Remaining() const {
+    const uint64_t limit = o_.Frames.value_or(kNoFrameLimit);
+    return limit > m_.Frames() ? limit - m_.Frames() : 0;
+  }
+
+  // --call, after running to --after's symbol when one is given.
+  void RunCall() {
+    if (afterAt_) {
+      why_ = Remaining() ? m_.RunUntil(afterAt_, Remaining()) : StopReason::FrameLimit;
+      if (why_ == StopReason::ReachedAddress && Remaining() == 0) why_ = StopReason::FrameLimit;
+    } else {
+      why_ = StopReason::ReachedAddress;
+    }
+    if (why_ == StopReason::ReachedAddress) {
+      uint32_t result = 0;
+      why_ = m_.Call(callAt_, callArgs_, Remaining(), result);
+      if (why_ == StopReason::ReachedAddress)
+        callReport_ = o_.Call->Name + " returned " + std::to_string(result) + " (0x" + Hex(result, 8) + ")";
+    } else if (why_ != StopReason::FrameLimit && !m_.Finished()) {
+      why_ = StopReason::FrameLimit;
+    }
+  }
+
+  void RunWindow() {
+#ifdef PCSIM_HAVE_WINDOW
+    WindowOptions window;
+    window.Scale = o_.Window.Scale;
+    window.Aspect = o_.Window.Aspect;
+    window.Title = "pcsim: " + o_.Program.substr(o_.Program.find_last_of('/') + 1);
+    window.MaxFrames = Remaining();
+    WindowResult shown;
+    std::string error;
+    if (!RunInWindow(m_, window, shown, error)) throw UsageError(error);
+    std::fprintf(stderr, "window: %llu frames, %.3f s simulated in %.3f s (%.3f frames/s)\n",
+                 static_cast<unsigned long long>(shown.FramesShown), shown.SimulatedSeconds,
+                 shown.WallSeconds,
+                 shown.WallSeconds > 0 ? shown.FramesShown / shown.WallSeconds : 0.0);
+    why_ = shown.Closed ? StopReason::None : shown.Stop;
+    windowClosed_ = shown.Closed;
+#else
+    throw UsageError("--window: this pcsim was built without SDL2 (Debian package libsdl2-dev)");
+#endif
+  }
+
+  void FinishVideo() {
+    if (video_.IsOpen() && m_.Finished()) {
+      // The video ends on the program's last screen, held for a second: the beam goes on
+      // drawing what the program left in video memory.
+      Vga& vga = m_.Video();
+      vga.SetFrameSink([this](uint64_t, const Image& picture) { video_.Add(picture); });
+      vga.RunUntilFrame(vga.FramesStarted() + 70, m_.Now());
+    }
+    std::string error;
+    if (video_.IsOpen() && !video_.Close(error) && outputError_.empty()) outputError_ = error;
+  }
+
+  std::string VectorText() const {
+    VectorTable atExit = m_.VectorsAtExit() ? *m_.VectorsAtExit() : m_.VectorsNow();
+    std::string text;
+    for (int v = 0; v < 256; ++v)
+      text += Hex(v, 2) + " " + FarText(m_.VectorsAtStart()[v]) + " " + FarText(atExit[v]) + "\n";
+    return text;
+  }
+
+  void WriteTrace() const {
+    std::ofstream out(o_.TraceOut);
+    for (const PortAccess& p : m_.PortTrace()) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%llu.%03llu %s %03X %d %0*X\n",
+                    static_cast<unsigned long long>(p.TimeNs / 1000),
+                    static_cast<unsigned long long>(p.TimeNs % 1000), p.IsOut ? "out" : "in",
+                    p.Port, p.Width, p.Width == 16 ? 4 : 2, p.Value);
+      out << line;
+    }
+    if (!out) throw UsageError("cannot write " + o_.TraceOut);
+  }
+
+  const PcsimOptions& o_;
+  Machine m_;
+  InstructionProfile profile_;
+  std::vector<ResolvedWatch> watches_;
+  uint16_t callAt_ = 0, afterAt_ = 0;
+  std::vector<uint32_t> callArgs_;
+  std::map<uint64_t, std::vector<std::string>> snaps_;
+  std::ofstream watchOut_;
+  VideoRecorder video_;
+  std::string outputError_;
+  StopReason why_ = StopReason::None;
+  bool windowClosed_ = false;
+  std::string callReport_;
+};
+
+int Run(const PcsimOptions& o) {
+#ifdef PCSIM_HAVE_WINDOW
+  if (std::string noDisplay; o.Window.Open && !WindowAvailable(noDisplay)) return Usage(noDisplay);
+#endif
+  std::unique_ptr<Session> session;
+  try {
+    session = std::make_unique<Session>(o);
+  } catch (const StartFault& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return kExitSimulatorFault;
+  }
+  session->Run();
+  session->WriteOutputs();
+  return session->Report();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PcsimOptions options;
+  std::string error;
+  if (!ParsePcsimOptions(argc, argv, options, error)) return Usage(error);
+  if (options.Help) {
+    std::fputs(PcsimUsage().c_str(), stdout);
+    return 0;
+  }
+  try {
+    return Run(options);
+  } catch (const UsageError& e) {
+    return Usage(e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "simulator fault: %s\n", e.what());
+    return kExitSimulatorFault;
+  }
+}

@@ -1,0 +1,377 @@
+#include "pcsim_options.h"
+
+#include "text_fields.h"
+#include "video_recorder.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pcsim {
+
+namespace {
+
+bool IsIdentifier(const std::string& s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
+  return true;
+}
+
+// A file the run will write: refused now, not after the run, when it cannot be. The file
+// itself is not made until its contents exist.
+bool CheckWritable(const std::string& option, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p(path);
+  if (fs::is_directory(p, ec)) {
+    error = option + ": " + path + " is a directory, not a file";
+    return false;
+  }
+  if (fs::exists(p, ec)) {
+    if (access(path.c_str(), W_OK) != 0) {
+      error = option + ": cannot write " + path;
+      return false;
+    }
+    return true;
+  }
+  const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  if (!fs::is_directory(parent, ec) || access(parent.c_str(), W_OK | X_OK) != 0) {
+    error = option + ": cannot write " + path + " (no writable directory " + parent.string() + ")";
+    return false;
+  }
+  return true;
+}
+
+// The directory --record fills: made now, so that a path that cannot hold it is refused
+// before the run.
+bool MakeRecordDirectory(const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec || !fs::is_directory(path, ec) || access(path.c_str(), W_OK | X_OK) != 0) {
+    error = "--record: cannot create the directory " + path + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  return true;
+}
+
+bool CheckOutputs(const PcsimOptions& o, std::string& error) {
+  for (const Snapshot& s : o.Snaps)
+    if (!CheckWritable("--snap", s.Path, error)) return false;
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--text-out", &o.TextOut}, {"--console-out", &o.ConsoleOut}, {"--ivt-out", &o.IvtOut},
+      {"--trace", &o.TraceOut},   {"--profile", &o.ProfileOut},     {"--watch-out", &o.WatchOut},
+      {"--record-video", &o.Window.RecordVideo}};
+  for (const auto& [option, path] : files)
+    if (!path->empty() && !CheckWritable(option, *path, error)) return false;
+  return o.RecordDir.empty() || MakeRecordDirectory(o.RecordDir, error);
+}
+
+// --keys takes a script or the name of a file holding one.
+bool ReadKeysArgument(const std::string& v, std::string& text, std::string& error) {
+  const bool looksLikeScript = v.find(';') != std::string::npos || v.find(' ') != std::string::npos;
+  std::error_code ec;
+  if (!looksLikeScript && std::filesystem::is_directory(v, ec)) {
+    error = "--keys: " + v + " is a directory, not a key script";
+    return false;
+  }
+  std::ifstream f(v, std::ios::binary);
+  if (f && !looksLikeScript) {
+    std::stringstream s;
+    s << f.rdbuf();
+    if (f.bad()) {
+      error = "--keys: cannot read " + v;
+      return false;
+    }
+    text = s.str();
+  } else {
+    text = v;
+  }
+  return true;
+}
+
+bool ParseSnap(const std::string& v, PcsimOptions& o, std::string& error) {
+  size_t colon = v.find(':');
+  uint64_t n;
+  if (colon == std::string::npos || !ParseUnsigned(v.substr(0, colon), n) || n == 0 ||
+      colon + 1 >= v.size()) {
+    error = "--snap wants N:FILE.png with N from 1, got '" + v + "'";
+    return false;
+  }
+  o.Snaps.push_back({n, v.substr(colon + 1)});
+  return true;
+}
+
+bool ParseFrames(const std::string& v, PcsimOptions& o, std::string& error) {
+  uint64_t n;
+  if (!ParseUnsigned(v, n) || n == 0) {
+    error = "--frames wants a positive number, got '" + v + "'";
+    return false;
+  }
+  if (n > kMaxFrameCount) {
+    error = "--frames " + v + " is out of range (at most " + std::to_string(kMaxFrameCount) + ")";
+    return false;
+  }
+  o.Frames = n;
+  return true;
+}
+
+bool ParseWatch(const std::string& v, PcsimOptions& o, std::string& error) {
+  Watch w;
+  size_t colon = v.find(':');
+  w.Symbol = v.substr(0, colon);
+  if (!IsIdentifier(w.Symbol)) {
+    error = "--watch wants SYMBOL[:BYTES], got '" + v + "'";
+    return false;
+  }
+  if (colon != std::string::npos) {
+    uint64_t n;
+    if (!ParseUnsigned(v.substr(colon + 1), n) || n == 0 || n > 4096) {
+      error = "--watch: bad byte count in '" + v + "'";
+      return false;
+    }
+    w.Bytes = uint16_t(n);
+  }
+  o.Watches.push_back(w);
+  return true;
+}
+
+bool ParseCpu(const std::string& v, PcsimOptions& o, std::string& error) {
+  std::optional<CpuClass> c = ParseCpuClass(v);
+  if (!c) {
+    error = "--cpu wants 8086, 286, 386, 486 or 586, got '" + v + "'";
+    return false;
+  }
+  o.Machine.Cpu = *c;
+  return true;
+}
+
+bool ParseMachineType(const std::string& v, PcsimOptions& o, std::string& error) {
+  if (v == "vga") {
+    o.Machine.Video = MachineType::Vga;
+  } else if (v == "ega") {
+    o.Machine.Video = MachineType::Ega;
+  } else {
+    error = "--machine wants vga or ega, got '" + v + "'";
+    return false;
+  }
+  return true;
+}
+
+bool ParseDosVersion(const std::string& v, PcsimOptions& o, std::string& error) {
+  size_t dot = v.find('.');
+  uint64_t major, minor = 0;
+  if (!ParseUnsigned(v.substr(0, dot), major) || major > 255 ||
+      (dot != std::string::npos && (!ParseUnsigned(v.substr(dot + 1), minor) || minor > 255))) {
+    error = "--dos-version wants X.Y, got '" + v + "'";
+    return false;
+  }
+  o.Machine.DosMajor = uint8_t(major);
+  o.Machine.DosMinor = uint8_t(minor);
+  return true;
+}
+
+bool ParseScale(const std::string& v, PcsimOptions& o, std::string& error) {
+  uint64_t n;
+  if (!ParseUnsigned(v, n) || n < 1 || n > 8) {
+    error = "--scale wants a whole number from 1 to 8, got '" + v + "'";
+    return false;
+  }
+  o.Window.Scale = int(n);
+  return true;
+}
+
+// Options that need or exclude each other.
+bool CheckCombinations(const PcsimOptions& o, bool windowShape, std::string& error) {
+  if (o.Program.empty()) {
+    error = "no program given (pcsim PROGRAM.EXE [options])";
+    return false;
+  }
+  if (!o.After.empty() && !o.Call) {
+    error = "--after goes with --call";
+    return false;
+  }
+  if (!o.Watches.empty() && o.WatchOut.empty()) {
+    error = "--watch needs --watch-out FILE";
+    return false;
+  }
+  if (windowShape && !o.Window.Open) {
+    error = std::string(o.Window.Aspect ? "--aspect" : "--scale") + " goes with --window";
+    return false;
+  }
+  if (o.Window.Open && o.Call) {
+    error = "--window does not go with --call";
+    return false;
+  }
+  return true;
+}
+
+// The program's path with .elf for its extension.
+std::string SymbolsBeside(const std::string& program) {
+  size_t slash = program.find_last_of('/');
+  size_t dot = program.find_last_of('.');
+  return (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+             ? program + ".elf"
+             : program.substr(0, dot) + ".elf";
+}
+
+}  // namespace
+
+std::string PcsimUsage() {
+  return "usage: pcsim PROGRAM.EXE [options]\n"
+         "  --keys SCRIPT          key script, or a file holding one (wait N; press KEY;\n"
+         "                         release KEY; tap KEY; hold KEY N; byte 0xNN; numwrap on|off)\n"
+         "  --numlock-wrap         grey keys come wrapped in the Num Lock fake shifts\n"
+         "  --snap N:FILE.png      the picture of frame N (repeatable)\n"
+         "  --record DIR           every frame as DIR/frame_NNNNNN.png\n"
+         "  --frames N             stop after N frames (exit code 124)\n"
+         "  --text-out FILE        the 25 text rows at the end, UTF-8\n"
+         "  --console-out FILE     the bytes written through DOS\n"
+         "  --ivt-out FILE         the interrupt vectors at start and at exit\n"
+         "  --trace FILE           every port access\n"
+         "  --profile FILE         instructions per function, frame and raster row (slow)\n"
+         "  --watch SYMBOL[:BYTES] a program variable at every frame (repeatable)\n"
+         "  --watch-out FILE       where the watched values go, one CSV row a frame\n"
+         "  --cpu 8086|286|386|486|586\n"
+         "  --machine vga|ega\n"
+         "  --dos-version X.Y      (default 6.22)\n"
+         "  --call 'Name(arg,...)' call a program function; --after SYMBOL runs to it first\n"
+         "  --symbols FILE.elf     the program's symbols (default: beside the program)\n"
+         "  --window               show the run in a window, paced at the VGA's refresh\n"
+         "  --scale N              window zoom, 1 to 8 (default 2)\n"
+         "  --aspect               window in the 4:3 shape of a VGA monitor\n"
+         "  --record-video FILE    the whole run as a video (.mp4 .mkv .mov .webm .png)\n";
+}
+
+bool ParseFunctionCall(const std::string& text, FunctionCall& call, std::string& error) {
+  std::string t = Trim(text);
+  size_t open = t.find('(');
+  if (open == std::string::npos || t.back() != ')') {
+    error = "--call wants Name(arg,...), got '" + text + "'";
+    return false;
+  }
+  call.Name = Trim(t.substr(0, open));
+  if (!IsIdentifier(call.Name)) {
+    error = "--call: '" + call.Name + "' is not a function name";
+    return false;
+  }
+  call.Arguments.clear();
+  std::string inner = Trim(t.substr(open + 1, t.size() - open - 2));
+  if (inner.empty()) return true;
+  std::stringstream parts(inner);
+  std::string arg;
+  while (std::getline(parts, arg, ',')) {
+    arg = Trim(arg);
+    std::string bare = !arg.empty() && arg[0] == '&' ? arg.substr(1) : arg;
+    uint64_t v;
+    bool number = ParseUnsigned(arg, v) ||
+                  (arg.size() > 1 && arg[0] == '-' && ParseUnsigned(arg.substr(1), v));
+    if (!number && !IsIdentifier(bare)) {
+      error = "--call: bad argument '" + arg + "' (a number or a symbol)";
+      return false;
+    }
+    if (number && v > 0xFFFFFFFFull) {
+      error = "--call: argument '" + arg + "' does not fit in 32 bits";
+      return false;
+    }
+    call.Arguments.push_back(arg);
+  }
+  return true;
+}
+
+bool ParsePcsimOptions(int argc, const char* const* argv, PcsimOptions& o, std::string& error) {
+  std::string keysText;
+  bool haveKeys = false;
+  bool windowShape = false;  // --scale or --aspect given
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.Help = true;
+    } else if (a == "--keys") {
+      if (!value(v) || !ReadKeysArgument(v, keysText, error)) return false;
+      haveKeys = true;
+    } else if (a == "--numlock-wrap") {
+      o.NumLockWrap = true;
+    } else if (a == "--snap") {
+      if (!value(v) || !ParseSnap(v, o, error)) return false;
+    } else if (a == "--record") {
+      if (!value(o.RecordDir)) return false;
+    } else if (a == "--frames") {
+      if (!value(v) || !ParseFrames(v, o, error)) return false;
+    } else if (a == "--text-out") {
+      if (!value(o.TextOut)) return false;
+    } else if (a == "--console-out") {
+      if (!value(o.ConsoleOut)) return false;
+    } else if (a == "--ivt-out") {
+      if (!value(o.IvtOut)) return false;
+    } else if (a == "--trace") {
+      if (!value(o.TraceOut)) return false;
+    } else if (a == "--profile") {
+      if (!value(o.ProfileOut)) return false;
+    } else if (a == "--watch-out") {
+      if (!value(o.WatchOut)) return false;
+    } else if (a == "--watch") {
+      if (!value(v) || !ParseWatch(v, o, error)) return false;
+    } else if (a == "--cpu") {
+      if (!value(v) || !ParseCpu(v, o, error)) return false;
+    } else if (a == "--machine") {
+      if (!value(v) || !ParseMachineType(v, o, error)) return false;
+    } else if (a == "--dos-version") {
+      if (!value(v) || !ParseDosVersion(v, o, error)) return false;
+    } else if (a == "--call") {
+      if (!value(v)) return false;
+      FunctionCall c;
+      if (!ParseFunctionCall(v, c, error)) return false;
+      o.Call = c;
+    } else if (a == "--after") {
+      if (!value(o.After)) return false;
+      if (!IsIdentifier(o.After)) {
+        error = "--after wants a symbol, got '" + o.After + "'";
+        return false;
+      }
+    } else if (a == "--symbols") {
+      if (!value(o.Symbols)) return false;
+    } else if (a == "--window") {
+      o.Window.Open = true;
+    } else if (a == "--aspect") {
+      o.Window.Aspect = true;
+      windowShape = true;
+    } else if (a == "--scale") {
+      if (!value(v) || !ParseScale(v, o, error)) return false;
+      windowShape = true;
+    } else if (a == "--record-video") {
+      if (!value(o.Window.RecordVideo)) return false;
+      std::vector<std::string> encoder;
+      if (!VideoRecorder::EncoderArguments(o.Window.RecordVideo, encoder, error)) return false;
+    } else if (a.rfind("--", 0) == 0) {
+      error = "unknown option " + a + " (pcsim --help lists them)";
+      return false;
+    } else if (o.Program.empty()) {
+      o.Program = a;
+    } else {
+      error = "more than one program given: '" + o.Program + "' and '" + a + "'";
+      return false;
+    }
+  }
+  if (o.Help) return true;
+  if (!CheckCombinations(o, windowShape, error)) return false;
+  if (haveKeys && !ParseKeyScript(keysText, o.Keys, error)) return false;
+  if (!CheckOutputs(o, error)) return false;
+  if (o.Symbols.empty()) o.Symbols = SymbolsBeside(o.Program);
+  return true;
+}
+
+}  // namespace pcsim

@@ -1,0 +1,34 @@
+// The PC facts the tests check against: port numbers, BIOS data area fields and the DAC's
+// 6-to-8-bit widening, written from the hardware's documentation and never taken from
+// the simulator or the program under test.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// VGA ports (colour addressing).
+constexpr uint16_t kDacReadIndex = 0x3C7;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint16_t kCrtcData = 0x3D5;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+
+// BIOS data area, by linear address.
+constexpr uint32_t kBda = 0x400;
+constexpr uint32_t kBdaShiftFlags = 0x417;   // byte: shifts and locks
+constexpr uint32_t kBdaShiftFlags2 = 0x418;  // byte: keys held, bit 3 paused
+constexpr uint32_t kBdaKeyHead = 0x41A;      // word: offset of the next key in the buffer
+constexpr uint32_t kBdaKeyTail = 0x41C;      // word: offset where the next key goes
+constexpr uint32_t kBdaBreakFlag = 0x471;    // byte: bit 7 set by Ctrl+Break
+constexpr uint32_t kBdaKeyBufferStart = 0x480;  // word: the buffer's first offset
+constexpr uint32_t kBdaKeyBufferEnd = 0x482;    // word: the offset past its end
+constexpr uint32_t kBdaLastRow = 0x484;         // byte: text rows less one
+constexpr uint32_t kBdaCharHeight = 0x485;      // word: scan lines a character
+
+// The DAC's 6-bit component as the display shows it in 8 bits: the top bits repeat into
+// the bottom ones, so 0 stays 0 and 63 becomes 255.
+constexpr uint8_t Widen6To8(uint8_t six) { return uint8_t(six << 2 | six >> 4); }
+
+}  // namespace pc
