@@ -67,6 +67,9 @@ class Session {
       throw UsageError("--profile: " + error);
     ResolveNames();
     OpenFrameOutputs();
+    // Drawing the scan lines is most of the host's work; skip it when no picture is read.
+    m_.Video().SetRendering(!o_.Snaps.empty() || !o_.RecordDir.empty() ||
+                            !o_.Window.RecordVideo.empty() || o_.Window.Open);
     m_.SetNumLockWrap(o_.NumLockWrap);
     if (!o_.Keys.empty()) m_.SetKeyScript(o_.Keys);
   }

@@ -66,7 +66,8 @@ struct MachineHooks {
   static bool Invalid(uc_engine*, void* m) { return static_cast<Machine*>(m)->OnInvalidOpcode(); }
 };
 
-Machine::Machine(const MachineConfig& config) : config_(config), vga_(std::make_unique<Vga>()) {
+Machine::Machine(const MachineConfig& config)
+    : config_(config), fixedEflags_(FixedEflagsBits(config.Cpu)), vga_(std::make_unique<Vga>()) {
   ram_.assign(kRamSize, 0);
   rom_.assign(0x10000, 0);
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc_) != UC_ERR_OK) {
@@ -431,7 +432,7 @@ void Machine::OnBlock(uint64_t address, uint32_t size) {
   now_ += SimTime(size) * kNsPerCodeByte;
   // POPF ends a translation block, so a block that follows one is where its result
   // shows first: bits this class cannot change are put back there.
-  if (uint32_t fixed = FixedEflagsBits(config_.Cpu);
+  if (uint32_t fixed = fixedEflags_;
       fixed && address > 0 && address <= kRamSize && ram_[address - 1] == 0x9D) {
     uint32_t eflags;
     uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);

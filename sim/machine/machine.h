@@ -236,6 +236,7 @@ class Machine {
   static constexpr uint32_t kTextBase = 0xB8000;
 
   MachineConfig config_;
+  uint32_t fixedEflags_ = 0;  // FLAGS bits this CPU class cannot change, put back after POPF
   uc_struct* uc_ = nullptr;
   std::vector<uint8_t> ram_, rom_;
   std::unique_ptr<Vga> vga_;
