@@ -132,7 +132,9 @@ void Machine::DosService() {
     case 0x06:
       DirectConsoleIo(r);
       break;
-    case 0x09: PrintString(r); break;
+    case 0x09:
+      PrintString(r);
+      break;
     case 0x25:
       WriteWord(r.Al() * 4u, r.Dx());
       WriteWord(r.Al() * 4u + 2, r.Ds);
@@ -146,7 +148,9 @@ void Machine::DosService() {
       r.SetBx(ReadWord(r.Al() * 4u));
       r.Es = ReadWord(r.Al() * 4u + 2);
       break;
-    case 0x3E: carry = !CloseHandle(r); break;
+    case 0x3E:
+      carry = !CloseHandle(r);
+      break;
     case 0x3F:
       // Reading the console finds nothing typed: end of file.
       if (r.Bx() <= 2) {
@@ -156,7 +160,9 @@ void Machine::DosService() {
         carry = true;
       }
       break;
-    case 0x40: carry = !WriteHandle(r); break;
+    case 0x40:
+      carry = !WriteHandle(r);
+      break;
     case 0x4C: {
       CaptureExitVectors();
       WriteRegs(r);

@@ -10,7 +10,6 @@ namespace pcsim {
 
 namespace {
 
-
 // Flags at 0040:0017.
 constexpr uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;
 constexpr uint8_t kScrollLock = 0x10, kNumLock = 0x20, kCapsLock = 0x40, kInsert = 0x80;

@@ -29,7 +29,9 @@ void VideoBios::ScrollUp(int lines, uint8_t attribute, int top, int left, int bo
   vga_.BeforeTextMemoryWrite(bus_.Now());
   uint8_t* text = vga_.TextMemory();
   uint32_t page = bus_.ReadWord(bda::kPageStart);
-  auto cell = [&](int r, int c) { return (page + uint32_t(r * columns + c) * 2) % Vga::TextMemorySize; };
+  auto cell = [&](int r, int c) {
+    return (page + uint32_t(r * columns + c) * 2) % Vga::TextMemorySize;
+  };
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {
       uint32_t to = cell(r, c);
@@ -48,16 +50,22 @@ void VideoBios::ScrollUp(int lines, uint8_t attribute, int top, int left, int bo
 // Teletype output at the cursor of page 0: control characters move the cursor, others
 // are written in the attribute already in the cell; the screen scrolls at the bottom.
 void VideoBios::Teletype(uint8_t ch) {
-  uint8_t column = bus_.ReadByte(bda::kCursorPositions), row = bus_.ReadByte(bda::kCursorPositions + 1);
+  uint8_t column = bus_.ReadByte(bda::kCursorPositions),
+          row = bus_.ReadByte(bda::kCursorPositions + 1);
   int columns = bus_.ReadWord(bda::kColumns);
   int rows = bus_.ReadByte(bda::kLastRow) + 1;
   switch (ch) {
-    case 0x07: return;  // bell: the speaker is not modelled
+    case 0x07:
+      return;  // bell: the speaker is not modelled
     case 0x08:
       if (column > 0) --column;
       break;
-    case 0x0A: ++row; break;
-    case 0x0D: column = 0; break;
+    case 0x0A:
+      ++row;
+      break;
+    case 0x0D:
+      column = 0;
+      break;
     default: {
       uint32_t at = (bus_.ReadWord(bda::kPageStart) + uint32_t(row * columns + column) * 2) %
                     Vga::TextMemorySize;
@@ -70,7 +78,8 @@ void VideoBios::Teletype(uint8_t ch) {
     }
   }
   if (row >= rows) {
-    uint32_t at = (bus_.ReadWord(bda::kPageStart) + uint32_t((rows - 1) * columns) * 2) % Vga::TextMemorySize;
+    uint32_t at =
+        (bus_.ReadWord(bda::kPageStart) + uint32_t((rows - 1) * columns) * 2) % Vga::TextMemorySize;
     ScrollUp(1, vga_.TextMemory()[at + 1], 0, 0, rows - 1, columns - 1);
     row = uint8_t(rows - 1);
   }
@@ -181,14 +190,20 @@ void VideoBios::FontInformation(CpuRegs& r) {
 bool VideoBios::FontService(CpuRegs& r) {
   switch (r.Al()) {
     case 0x00:
-    case 0x10: LoadUserFont(r, r.Al() == 0x10); return true;
+    case 0x10:
+      LoadUserFont(r, r.Al() == 0x10);
+      return true;
     case 0x20:
     case 0x21:
     case 0x22:
     case 0x23:
-    case 0x24: return true;  // graphics-mode fonts: only remembered, text mode is unaffected
-    case 0x30: FontInformation(r); return true;
-    default: return false;
+    case 0x24:
+      return true;  // graphics-mode fonts: only remembered, text mode is unaffected
+    case 0x30:
+      FontInformation(r);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -199,31 +214,49 @@ bool VideoBios::Service(CpuRegs& r) {
   uint8_t dh = uint8_t(r.Edx >> 8), dl = uint8_t(r.Edx);
   bool known = true;
   switch (ah) {
-    case 0x00: known = SetVideoMode(al); break;
+    case 0x00:
+      known = SetVideoMode(al);
+      break;
     case 0x01:  // cursor shape: start line CH (bit 5 hides it), end line CL
       bus_.WriteWord(bda::kCursorShape, uint16_t(r.Ecx));
       vga_.SetCrtc(0x0A, ch);
       vga_.SetCrtc(0x0B, cl);
       break;
     case 0x02:
-      if (bh == 0) SetCursor(dh, dl);
-      else bus_.WriteWord(bda::CursorOf(bh), uint16_t(r.Edx));
+      if (bh == 0)
+        SetCursor(dh, dl);
+      else
+        bus_.WriteWord(bda::CursorOf(bh), uint16_t(r.Edx));
       break;
     case 0x03:
       r.SetDx(bus_.ReadWord(bda::CursorOf(bh)));
       r.SetCx(bus_.ReadWord(bda::kCursorShape));
       break;
-    case 0x06: ScrollUp(al, bh, ch, cl, dh, dl); break;
-    case 0x07: ScrollDown(al, bh, ch, cl, dh, dl); break;
-    case 0x08: r.SetAx(ReadCharacter(bh)); break;
-    case 0x09: WriteCharacters(al, bl, r.Cx()); break;
-    case 0x0A: WriteCharacters(al, std::nullopt, r.Cx()); break;
-    case 0x0E: Teletype(al); break;
+    case 0x06:
+      ScrollUp(al, bh, ch, cl, dh, dl);
+      break;
+    case 0x07:
+      ScrollDown(al, bh, ch, cl, dh, dl);
+      break;
+    case 0x08:
+      r.SetAx(ReadCharacter(bh));
+      break;
+    case 0x09:
+      WriteCharacters(al, bl, r.Cx());
+      break;
+    case 0x0A:
+      WriteCharacters(al, std::nullopt, r.Cx());
+      break;
+    case 0x0E:
+      Teletype(al);
+      break;
     case 0x0F:
       r.SetAx(uint16_t(bus_.ReadByte(bda::kVideoMode) | bus_.ReadByte(bda::kColumns) << 8));
       r.SetBx(uint16_t((r.Ebx & 0xFF) | bus_.ReadByte(bda::kActivePage) << 8));
       break;
-    case 0x11: known = FontService(r); break;
+    case 0x11:
+      known = FontService(r);
+      break;
     case 0x12:
       known = bl == 0x10;
       if (known) {
@@ -239,7 +272,8 @@ bool VideoBios::Service(CpuRegs& r) {
         r.SetBx(0x0008);  // VGA with colour display, no second display
       }
       break;
-    default: known = false;
+    default:
+      known = false;
   }
   return known;
 }

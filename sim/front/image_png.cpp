@@ -49,13 +49,15 @@ void WritePng(const Image& image, const std::string& path) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image.Height; ++y) {
-      png_write_row(png, const_cast<png_bytep>(&image.Rgb[static_cast<size_t>(y) * image.Width * 3]));
+      png_write_row(png,
+                    const_cast<png_bytep>(&image.Rgb[static_cast<size_t>(y) * image.Width * 3]));
     }
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(&png, &info);
   if (failed) Fail(path, "libpng could not write the file");
-  if (std::fflush(file.get()) != 0) Fail(path, std::string("write failed: ") + std::strerror(errno));
+  if (std::fflush(file.get()) != 0)
+    Fail(path, std::string("write failed: ") + std::strerror(errno));
 }
 
 Image ReadPng(const std::string& path) {

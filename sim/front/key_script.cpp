@@ -38,8 +38,8 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std
         return false;
       }
       if (step.Frames > kMaxFrameCount) {
-        error = "frame count " + s + " is out of range (at most " +
-                std::to_string(kMaxFrameCount) + ") in key script step '" + line + "'";
+        error = "frame count " + s + " is out of range (at most " + std::to_string(kMaxFrameCount) +
+                ") in key script step '" + line + "'";
         return false;
       }
       return true;
@@ -50,8 +50,9 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std
       if (!count(a)) return false;
       argsOk = b.empty();
     } else if (verb == "press" || verb == "release" || verb == "tap") {
-      step.Kind = verb == "press" ? StepKind::Press
-                  : verb == "release" ? StepKind::Release : StepKind::Tap;
+      step.Kind = verb == "press"     ? StepKind::Press
+                  : verb == "release" ? StepKind::Release
+                                      : StepKind::Tap;
       if (!key(a)) return false;
       argsOk = b.empty();
     } else if (verb == "hold") {

@@ -122,8 +122,9 @@ class Session {
         return kExitSimulatorFault;
       case StopReason::Fault:
       case StopReason::None:
-        std::fprintf(stderr, "%s\n", m_.FaultReport().empty() ? "simulator fault: the run stopped"
-                                                              : m_.FaultReport().c_str());
+        std::fprintf(stderr, "%s\n",
+                     m_.FaultReport().empty() ? "simulator fault: the run stopped"
+                                              : m_.FaultReport().c_str());
         return kExitSimulatorFault;
     }
     return kExitSimulatorFault;
@@ -210,7 +211,8 @@ class Session {
         for (const std::string& path : it->second) WritePng(picture, path);
       if (!o_.RecordDir.empty()) {
         char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frame));
+        std::snprintf(name, sizeof name, "/frame_%06llu.png",
+                      static_cast<unsigned long long>(frame));
         WritePng(picture, o_.RecordDir + name);
       }
     } catch (const std::exception& e) {
@@ -241,7 +243,8 @@ class Session {
       uint32_t result = 0;
       why_ = m_.Call(callAt_, callArgs_, Remaining(), result);
       if (why_ == StopReason::ReachedAddress)
-        callReport_ = o_.Call->Name + " returned " + std::to_string(result) + " (0x" + Hex(result, 8) + ")";
+        callReport_ =
+            o_.Call->Name + " returned " + std::to_string(result) + " (0x" + Hex(result, 8) + ")";
     } else if (why_ != StopReason::FrameLimit && !m_.Finished()) {
       why_ = StopReason::FrameLimit;
     }

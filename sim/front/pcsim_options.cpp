@@ -17,7 +17,8 @@ namespace {
 bool IsIdentifier(const std::string& s) {
   if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
   for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$')
+      return false;
   return true;
 }
 
@@ -63,8 +64,12 @@ bool CheckOutputs(const PcsimOptions& o, std::string& error) {
   for (const Snapshot& s : o.Snaps)
     if (!CheckWritable("--snap", s.Path, error)) return false;
   const std::pair<const char*, const std::string*> files[] = {
-      {"--text-out", &o.TextOut}, {"--console-out", &o.ConsoleOut}, {"--ivt-out", &o.IvtOut},
-      {"--trace", &o.TraceOut},   {"--profile", &o.ProfileOut},     {"--watch-out", &o.WatchOut},
+      {"--text-out", &o.TextOut},
+      {"--console-out", &o.ConsoleOut},
+      {"--ivt-out", &o.IvtOut},
+      {"--trace", &o.TraceOut},
+      {"--profile", &o.ProfileOut},
+      {"--watch-out", &o.WatchOut},
       {"--record-video", &o.Window.RecordVideo}};
   for (const auto& [option, path] : files)
     if (!path->empty() && !CheckWritable(option, *path, error)) return false;

@@ -42,20 +42,20 @@ unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
 
 // An instruction's form as the clock model sees it, decoded once per offset.
 struct Form {
-  bool Known = false;     // the form has a clock count
+  bool Known = false;  // the form has a clock count
   uint8_t Size = 0;
   uint8_t Prefixes = 0;
-  uint8_t Components = 0;  // the counts' "m" when a transfer lands on this instruction
-  uint16_t Clocks = 0;     // not taken for a conditional branch; the set-up of a repeat
+  uint8_t Components = 0;     // the counts' "m" when a transfer lands on this instruction
+  uint16_t Clocks = 0;        // not taken for a conditional branch; the set-up of a repeat
   uint16_t TakenClocks = 0;   // conditional branches, without m
   uint16_t RepeatClocks = 0;  // each iteration of a repeated string instruction
   bool Transfer = false;      // always leaves the straight line (jump, call, return, INT)
   bool Conditional = false;
   bool Repeated = false;
-  bool Address32 = false;     // a repeat counts in ECX
-  uint8_t Transfers = 0;      // data transfers to memory or stack (each iteration)
+  bool Address32 = false;  // a repeat counts in ECX
+  uint8_t Transfers = 0;   // data transfers to memory or stack (each iteration)
   uint8_t DwordTransfers = 0;
-  uint32_t Opcode = 0;        // for the report of unknown forms
+  uint32_t Opcode = 0;  // for the report of unknown forms
 };
 
 // The 386's real-mode clock counts (Intel 80386 Programmer's Reference Manual, chapter 17)
@@ -68,9 +68,12 @@ Form DecodeForm(const uint8_t* b, uint32_t size) {
   bool op32 = false, addr32 = false, rep = false;
   for (; i < size; ++i) {
     const uint8_t p = b[i];
-    if (p == 0x66) op32 = true;
-    else if (p == 0x67) addr32 = true;
-    else if (p == 0xF2 || p == 0xF3) rep = true;
+    if (p == 0x66)
+      op32 = true;
+    else if (p == 0x67)
+      addr32 = true;
+    else if (p == 0xF2 || p == 0xF3)
+      rep = true;
     else if (!(p == 0x26 || p == 0x2E || p == 0x36 || p == 0x3E || p == 0x64 || p == 0x65 ||
                p == 0xF0))
       break;
@@ -149,10 +152,12 @@ Form DecodeForm(const uint8_t* b, uint32_t size) {
     // ADD OR ADC SBB AND SUB XOR CMP in their six forms.
     const bool compare = (op >> 3) == 7;
     switch (op & 7) {
-      case 0: case 1:  // r/m, reg
+      case 0:
+      case 1:  // r/m, reg
         rm(2, compare ? 5 : 7, width(op), 1, compare ? 0 : 1);
         break;
-      case 2: case 3:  // reg, r/m
+      case 2:
+      case 3:  // reg, r/m
         rm(2, 6, width(op), 1, 0);
         break;
       default:  // accumulator, immediate
@@ -179,92 +184,280 @@ Form DecodeForm(const uint8_t* b, uint32_t size) {
     plain(2);  // MOV reg, imm
   } else {
     switch (op) {
-      case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x0FA0: case 0x0FA8:
+      case 0x06:
+      case 0x0E:
+      case 0x16:
+      case 0x1E:
+      case 0x0FA0:
+      case 0x0FA8:
         plain(2);  // PUSH sreg
         transfer(2);
         break;
-      case 0x07: case 0x17: case 0x1F: case 0x0FA1: case 0x0FA9:
+      case 0x07:
+      case 0x17:
+      case 0x1F:
+      case 0x0FA1:
+      case 0x0FA9:
         plain(7);  // POP sreg
         transfer(2);
         break;
-      case 0x27: case 0x2F: case 0x37: case 0x3F:
+      case 0x27:
+      case 0x2F:
+      case 0x37:
+      case 0x3F:
         plain(4);
         break;
-      case 0x60: plain(18); transfer(wide, 8); break;  // PUSHA
-      case 0x61: plain(24); transfer(wide, 8); break;  // POPA
-      case 0x68: case 0x6A: plain(2); transfer(wide); break;  // PUSH imm
-      case 0x69: case 0x6B: case 0x0FAF:
+      case 0x60:
+        plain(18);
+        transfer(wide, 8);
+        break;  // PUSHA
+      case 0x61:
+        plain(24);
+        transfer(wide, 8);
+        break;  // POPA
+      case 0x68:
+      case 0x6A:
+        plain(2);
+        transfer(wide);
+        break;  // PUSH imm
+      case 0x69:
+      case 0x6B:
+      case 0x0FAF:
         // IMUL: the early-out multiply takes at most 9-38 / 12-41; its worst case is charged.
         rm(op32 ? 38 : 22, op32 ? 41 : 25, wide, 1, 0);
         break;
-      case 0x80: case 0x81: case 0x82: case 0x83:
+      case 0x80:
+      case 0x81:
+      case 0x82:
+      case 0x83:
         modrm();
         rm(2, reg == 7 ? 5 : 7, width(op), 1, reg == 7 ? 0 : 1);
         break;
-      case 0x84: case 0x85: rm(2, 5, width(op), 1, 0); break;  // TEST r/m, reg
-      case 0x86: case 0x87: rm(3, 5, width(op), 1, 1); break;  // XCHG
-      case 0x88: case 0x89: rm(2, 2, width(op), 0, 1); break;  // MOV r/m, reg
-      case 0x8A: case 0x8B: rm(2, 4, width(op), 1, 0); break;  // MOV reg, r/m
-      case 0x8C: rm(2, 2, 2, 0, 1); break;                     // MOV r/m, sreg
-      case 0x8D: modrm(); plain(2); break;                     // LEA
-      case 0x8E: rm(2, 5, 2, 1, 0); break;                     // MOV sreg, r/m
-      case 0x8F: rm(4, 5, wide, 1, 1); break;                  // POP r/m
-      case 0x90: plain(3); break;
-      case 0x98: plain(3); break;  // CBW/CWDE
-      case 0x99: plain(2); break;  // CWD/CDQ
-      case 0x9A: jump(17); transfer(2, 2); break;  // CALL far
-      case 0x9C: plain(4); transfer(wide); break;  // PUSHF
-      case 0x9D: plain(5); transfer(wide); break;  // POPF
-      case 0x9E: plain(3); break;
-      case 0x9F: plain(2); break;
-      case 0xA0: case 0xA1: plain(4); transfer(width(op)); break;  // MOV acc, moffs
-      case 0xA2: case 0xA3: plain(2); transfer(width(op)); break;  // MOV moffs, acc
-      case 0xA4: case 0xA5: string(7, 7, 4, 1, 1, width(op)); break;  // MOVS
-      case 0xA6: case 0xA7: string(10, 5, 9, 2, 0, width(op)); break;  // CMPS
-      case 0xA8: case 0xA9: plain(2); break;                          // TEST acc, imm
-      case 0xAA: case 0xAB: string(4, 5, 5, 0, 1, width(op)); break;  // STOS
-      case 0xAC: case 0xAD: string(5, 5, 6, 1, 0, width(op)); break;  // LODS
-      case 0xAE: case 0xAF: string(7, 5, 8, 1, 0, width(op)); break;  // SCAS
-      case 0x6C: case 0x6D: string(15, 13, 6, 0, 1, width(op)); break;  // INS
-      case 0x6E: case 0x6F: string(14, 12, 5, 1, 0, width(op)); break;  // OUTS
-      case 0xC0: case 0xC1: case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+      case 0x84:
+      case 0x85:
+        rm(2, 5, width(op), 1, 0);
+        break;  // TEST r/m, reg
+      case 0x86:
+      case 0x87:
+        rm(3, 5, width(op), 1, 1);
+        break;  // XCHG
+      case 0x88:
+      case 0x89:
+        rm(2, 2, width(op), 0, 1);
+        break;  // MOV r/m, reg
+      case 0x8A:
+      case 0x8B:
+        rm(2, 4, width(op), 1, 0);
+        break;  // MOV reg, r/m
+      case 0x8C:
+        rm(2, 2, 2, 0, 1);
+        break;  // MOV r/m, sreg
+      case 0x8D:
         modrm();
-        if (reg == 2 || reg == 3) rm(9, 10, width(op), 1, 1);  // RCL/RCR
-        else rm(3, 7, width(op), 1, 1);
+        plain(2);
+        break;  // LEA
+      case 0x8E:
+        rm(2, 5, 2, 1, 0);
+        break;  // MOV sreg, r/m
+      case 0x8F:
+        rm(4, 5, wide, 1, 1);
+        break;  // POP r/m
+      case 0x90:
+        plain(3);
         break;
-      case 0xC2: case 0xC3: jump(10); transfer(wide); break;  // RET
-      case 0xC4: case 0xC5: rm(7, 7, 2, 2, 0); break;         // LES/LDS
-      case 0xC6: case 0xC7: rm(2, 2, width(op), 0, 1); break;  // MOV r/m, imm
-      case 0xC8: plain(10); transfer(wide); break;            // ENTER level 0
-      case 0xC9: plain(4); transfer(wide); break;             // LEAVE
-      case 0xCA: case 0xCB: jump(18); transfer(2, 2); break;  // RETF
-      case 0xCC: jump(33); transfer(2, 5); break;             // INT 3
-      case 0xCD: jump(37); transfer(2, 5); break;             // INT n: 3 pushes, the vector
-      case 0xCF: jump(22); transfer(2, 3); break;             // IRET
-      case 0xD7: plain(5); transfer(1); break;                // XLAT
-      case 0xE0: case 0xE1: case 0xE2: conditional(11, 11); break;  // LOOP(cc)
-      case 0xE3: conditional(9, 5); break;                          // JCXZ
-      case 0xE4: case 0xE5: plain(12); break;  // IN acc, imm8
-      case 0xE6: case 0xE7: plain(10); break;  // OUT imm8, acc
-      case 0xEC: case 0xED: plain(13); break;  // IN acc, DX
-      case 0xEE: case 0xEF: plain(11); break;  // OUT DX, acc
-      case 0xE8: jump(7); transfer(wide); break;  // CALL near
-      case 0xE9: case 0xEB: jump(7); break;       // JMP near, short
-      case 0xEA: jump(12); break;                 // JMP far
-      case 0xF4: plain(5); break;                 // HLT
-      case 0xF5: case 0xF8: case 0xF9: case 0xFC: case 0xFD: plain(2); break;
-      case 0xFA: case 0xFB: plain(3); break;      // CLI, STI
-      case 0xF6: case 0xF7: {
+      case 0x98:
+        plain(3);
+        break;  // CBW/CWDE
+      case 0x99:
+        plain(2);
+        break;  // CWD/CDQ
+      case 0x9A:
+        jump(17);
+        transfer(2, 2);
+        break;  // CALL far
+      case 0x9C:
+        plain(4);
+        transfer(wide);
+        break;  // PUSHF
+      case 0x9D:
+        plain(5);
+        transfer(wide);
+        break;  // POPF
+      case 0x9E:
+        plain(3);
+        break;
+      case 0x9F:
+        plain(2);
+        break;
+      case 0xA0:
+      case 0xA1:
+        plain(4);
+        transfer(width(op));
+        break;  // MOV acc, moffs
+      case 0xA2:
+      case 0xA3:
+        plain(2);
+        transfer(width(op));
+        break;  // MOV moffs, acc
+      case 0xA4:
+      case 0xA5:
+        string(7, 7, 4, 1, 1, width(op));
+        break;  // MOVS
+      case 0xA6:
+      case 0xA7:
+        string(10, 5, 9, 2, 0, width(op));
+        break;  // CMPS
+      case 0xA8:
+      case 0xA9:
+        plain(2);
+        break;  // TEST acc, imm
+      case 0xAA:
+      case 0xAB:
+        string(4, 5, 5, 0, 1, width(op));
+        break;  // STOS
+      case 0xAC:
+      case 0xAD:
+        string(5, 5, 6, 1, 0, width(op));
+        break;  // LODS
+      case 0xAE:
+      case 0xAF:
+        string(7, 5, 8, 1, 0, width(op));
+        break;  // SCAS
+      case 0x6C:
+      case 0x6D:
+        string(15, 13, 6, 0, 1, width(op));
+        break;  // INS
+      case 0x6E:
+      case 0x6F:
+        string(14, 12, 5, 1, 0, width(op));
+        break;  // OUTS
+      case 0xC0:
+      case 0xC1:
+      case 0xD0:
+      case 0xD1:
+      case 0xD2:
+      case 0xD3:
+        modrm();
+        if (reg == 2 || reg == 3)
+          rm(9, 10, width(op), 1, 1);  // RCL/RCR
+        else
+          rm(3, 7, width(op), 1, 1);
+        break;
+      case 0xC2:
+      case 0xC3:
+        jump(10);
+        transfer(wide);
+        break;  // RET
+      case 0xC4:
+      case 0xC5:
+        rm(7, 7, 2, 2, 0);
+        break;  // LES/LDS
+      case 0xC6:
+      case 0xC7:
+        rm(2, 2, width(op), 0, 1);
+        break;  // MOV r/m, imm
+      case 0xC8:
+        plain(10);
+        transfer(wide);
+        break;  // ENTER level 0
+      case 0xC9:
+        plain(4);
+        transfer(wide);
+        break;  // LEAVE
+      case 0xCA:
+      case 0xCB:
+        jump(18);
+        transfer(2, 2);
+        break;  // RETF
+      case 0xCC:
+        jump(33);
+        transfer(2, 5);
+        break;  // INT 3
+      case 0xCD:
+        jump(37);
+        transfer(2, 5);
+        break;  // INT n: 3 pushes, the vector
+      case 0xCF:
+        jump(22);
+        transfer(2, 3);
+        break;  // IRET
+      case 0xD7:
+        plain(5);
+        transfer(1);
+        break;  // XLAT
+      case 0xE0:
+      case 0xE1:
+      case 0xE2:
+        conditional(11, 11);
+        break;  // LOOP(cc)
+      case 0xE3:
+        conditional(9, 5);
+        break;  // JCXZ
+      case 0xE4:
+      case 0xE5:
+        plain(12);
+        break;  // IN acc, imm8
+      case 0xE6:
+      case 0xE7:
+        plain(10);
+        break;  // OUT imm8, acc
+      case 0xEC:
+      case 0xED:
+        plain(13);
+        break;  // IN acc, DX
+      case 0xEE:
+      case 0xEF:
+        plain(11);
+        break;  // OUT DX, acc
+      case 0xE8:
+        jump(7);
+        transfer(wide);
+        break;  // CALL near
+      case 0xE9:
+      case 0xEB:
+        jump(7);
+        break;  // JMP near, short
+      case 0xEA:
+        jump(12);
+        break;  // JMP far
+      case 0xF4:
+        plain(5);
+        break;  // HLT
+      case 0xF5:
+      case 0xF8:
+      case 0xF9:
+      case 0xFC:
+      case 0xFD:
+        plain(2);
+        break;
+      case 0xFA:
+      case 0xFB:
+        plain(3);
+        break;  // CLI, STI
+      case 0xF6:
+      case 0xF7: {
         modrm();
         const int w = width(op);
-        if (reg <= 1) rm(2, 5, w, 1, 0);              // TEST r/m, imm
-        else if (reg <= 3) rm(2, 6, w, 1, 1);         // NOT, NEG
-        else if (reg <= 5) rm(w == 1 ? 14 : w == 2 ? 22 : 38, w == 1 ? 17 : w == 2 ? 25 : 41, w, 1, 0);  // MUL, IMUL (worst case)
-        else if (reg == 6) rm(w == 1 ? 14 : w == 2 ? 22 : 38, w == 1 ? 17 : w == 2 ? 25 : 41, w, 1, 0);  // DIV
-        else rm(w == 1 ? 19 : w == 2 ? 27 : 43, w == 1 ? 22 : w == 2 ? 30 : 46, w, 1, 0);  // IDIV
+        if (reg <= 1)
+          rm(2, 5, w, 1, 0);  // TEST r/m, imm
+        else if (reg <= 3)
+          rm(2, 6, w, 1, 1);  // NOT, NEG
+        else if (reg <= 5)
+          rm(w == 1   ? 14
+             : w == 2 ? 22
+                      : 38,
+             w == 1   ? 17
+             : w == 2 ? 25
+                      : 41,
+             w, 1, 0);  // MUL, IMUL (worst case)
+        else if (reg == 6)
+          rm(w == 1 ? 14 : w == 2 ? 22 : 38, w == 1 ? 17 : w == 2 ? 25 : 41, w, 1, 0);  // DIV
+        else
+          rm(w == 1 ? 19 : w == 2 ? 27 : 43, w == 1 ? 22 : w == 2 ? 30 : 46, w, 1, 0);  // IDIV
         break;
       }
-      case 0xFE: case 0xFF:
+      case 0xFE:
+      case 0xFF:
         modrm();
         if (reg <= 1) {
           rm(2, 6, width(op), 1, 1);  // INC/DEC r/m
@@ -286,16 +479,33 @@ Form DecodeForm(const uint8_t* b, uint32_t size) {
           rm(2, 5, wide, 1, 1);  // PUSH r/m
         }
         break;
-      case 0x0FA4: case 0x0FA5: case 0x0FAC: case 0x0FAD: rm(3, 7, wide, 1, 1); break;  // SHLD/SHRD
-      case 0x0FB6: rm(3, 6, 1, 1, 0); break;  // MOVZX from a byte
-      case 0x0FB7: rm(3, 6, 2, 1, 0); break;
-      case 0x0FBE: rm(3, 6, 1, 1, 0); break;  // MOVSX
-      case 0x0FBF: rm(3, 6, 2, 1, 0); break;
-      case 0x0FA3: rm(3, 12, wide, 1, 0); break;  // BT r/m, reg
+      case 0x0FA4:
+      case 0x0FA5:
+      case 0x0FAC:
+      case 0x0FAD:
+        rm(3, 7, wide, 1, 1);
+        break;  // SHLD/SHRD
+      case 0x0FB6:
+        rm(3, 6, 1, 1, 0);
+        break;  // MOVZX from a byte
+      case 0x0FB7:
+        rm(3, 6, 2, 1, 0);
+        break;
+      case 0x0FBE:
+        rm(3, 6, 1, 1, 0);
+        break;  // MOVSX
+      case 0x0FBF:
+        rm(3, 6, 2, 1, 0);
+        break;
+      case 0x0FA3:
+        rm(3, 12, wide, 1, 0);
+        break;  // BT r/m, reg
       case 0x0FBA:
         modrm();
-        if (reg == 4) rm(3, 6, wide, 1, 0);       // BT r/m, imm
-        else if (reg > 4) rm(6, 8, wide, 1, 1);   // BTS/BTR/BTC r/m, imm
+        if (reg == 4)
+          rm(3, 6, wide, 1, 0);  // BT r/m, imm
+        else if (reg > 4)
+          rm(6, 8, wide, 1, 1);  // BTS/BTR/BTC r/m, imm
         break;
       default:
         break;
@@ -425,27 +635,39 @@ struct InstructionProfile::State {
     for (uint32_t i = 0; i < size && i < sizeof bytes; ++i) bytes[i] = machine->ReadByte(at + i);
     d.Clock = DecodeForm(bytes, std::min<uint32_t>(size, sizeof bytes));
     uint8_t op = machine->ReadByte(at);
-    for (uint32_t i = 1; i < size && (op == 0x66 || op == 0x67 || op == 0xF2 || op == 0xF3 ||
-                                      op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E ||
-                                      op == 0x64 || op == 0x65);
+    for (uint32_t i = 1;
+         i < size && (op == 0x66 || op == 0x67 || op == 0xF2 || op == 0xF3 || op == 0x26 ||
+                      op == 0x2E || op == 0x36 || op == 0x3E || op == 0x64 || op == 0x65);
          ++i)
       op = machine->ReadByte(at + i);
     switch (op) {
-      case 0xC2: case 0xC3: case 0xCA: case 0xCB: case 0xCF:
+      case 0xC2:
+      case 0xC3:
+      case 0xCA:
+      case 0xCB:
+      case 0xCF:
         d.Return = true;
         break;
-      case 0xE4: case 0xE5:
+      case 0xE4:
+      case 0xE5:
         d.In = d.FixedPort = true;
         d.PortByte = machine->ReadByte(at + size - 1);
         break;
-      case 0xE6: case 0xE7:
+      case 0xE6:
+      case 0xE7:
         d.Out = d.FixedPort = true;
         d.PortByte = machine->ReadByte(at + size - 1);
         break;
-      case 0xEC: case 0xED: case 0x6C: case 0x6D:
+      case 0xEC:
+      case 0xED:
+      case 0x6C:
+      case 0x6D:
         d.In = true;
         break;
-      case 0xEE: case 0xEF: case 0x6E: case 0x6F:
+      case 0xEE:
+      case 0xEF:
+      case 0x6E:
+      case 0x6F:
         d.Out = true;
         break;
       default:
@@ -491,8 +713,10 @@ struct InstructionProfile::State {
       if (previous && !iteration && !straight) {
         // The queue starts over at the target; the counts add the target's components.
         cpu.queued = 0;
-        if (previous->Conditional) clocks += previous->TakenClocks - previous->Clocks + f.Components;
-        else if (previous->Transfer) clocks += f.Components;
+        if (previous->Conditional)
+          clocks += previous->TakenClocks - previous->Clocks + f.Components;
+        else if (previous->Transfer)
+          clocks += f.Components;
       }
       int dataCycles = 0;
       const int execute = ExecuteClocks(f, model, iteration, dataCycles, noIteration);
@@ -506,7 +730,8 @@ struct InstructionProfile::State {
       }
       // The bus fetches ahead while the instruction leaves it free of data cycles.
       const int idle = execute - dataCycles * cycle;
-      if (idle > 0) cpu.queued = std::min(model.QueueBytes, cpu.queued + idle / cycle * model.BusBytes);
+      if (idle > 0)
+        cpu.queued = std::min(model.QueueBytes, cpu.queued + idle / cycle * model.BusBytes);
       clocks += uint64_t(std::max(execute, 0));
       c[k] = clocks;
       totalClocks[k] += clocks;
@@ -660,7 +885,8 @@ bool InstructionProfile::Attach(Machine& machine, const std::string& rasterPass,
     s.entryAt[sym.Value] = index;
     if (sym.Name == rasterPass) s.pass = index;
     // Code without a size (assembly) reaches to the next function.
-    uint32_t end = sym.Size ? sym.Value + sym.Size : (i + 1 < code.size() ? code[i + 1].Value : sym.Value + 1);
+    uint32_t end =
+        sym.Size ? sym.Value + sym.Size : (i + 1 < code.size() ? code[i + 1].Value : sym.Value + 1);
     for (uint32_t o = sym.Value; o < end && o < 0x10000; ++o)
       if (s.functionAt[o] < 0) s.functionAt[o] = index;
   }
@@ -671,8 +897,8 @@ bool InstructionProfile::Attach(Machine& machine, const std::string& rasterPass,
   s.outside = int(s.functions.size());
   s.functions.push_back({"(code outside any function)", 0, 0, 0, {}, {}, {}});
 
-  if (uc_hook_add(s.uc, &s.hook, UC_HOOK_CODE, reinterpret_cast<void*>(&State::Hook), &s,
-                  s.base, s.base + 0xFFFF) != UC_ERR_OK) {
+  if (uc_hook_add(s.uc, &s.hook, UC_HOOK_CODE, reinterpret_cast<void*>(&State::Hook), &s, s.base,
+                  s.base + 0xFFFF) != UC_ERR_OK) {
     s.hook = 0;
     error = "the CPU emulator refused the instruction hook";
     return false;
@@ -694,7 +920,8 @@ const std::vector<InstructionProfile::FunctionCounts>& InstructionProfile::Funct
   return s_->functions;
 }
 
-const InstructionProfile::FunctionCounts* InstructionProfile::Function(const std::string& name) const {
+const InstructionProfile::FunctionCounts* InstructionProfile::Function(
+    const std::string& name) const {
   for (const FunctionCounts& f : s_->functions)
     if (f.Name == name) return &f;
   return nullptr;
@@ -735,8 +962,8 @@ std::string SpanLines(const char* title, const std::vector<WorkSpan>& spans,
   std::string t = Row("%s: %zu samples\n", title, in.Samples);
   t += Row("  instructions   min %8llu  median %8llu  max %8llu\n", U(in.Min), U(in.Median),
            U(in.Max));
-  t += Row("  port accesses  min %8llu  median %8llu  max %8llu\n", U(ports.Min),
-           U(ports.Median), U(ports.Max));
+  t += Row("  port accesses  min %8llu  median %8llu  max %8llu\n", U(ports.Min), U(ports.Median),
+           U(ports.Max));
   if (instructions)
     t += Row("  code bytes per instruction %.2f\n", double(bytes) / double(instructions));
   for (size_t k = 0; k < kClockModelCount; ++k) {
@@ -781,13 +1008,13 @@ std::string InstructionProfile::Table(const TimingModel& model) const {
   std::vector<const FunctionCounts*> order;
   for (const FunctionCounts& f : s.functions)
     if (f.Self || f.Calls) order.push_back(&f);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const FunctionCounts* a, const FunctionCounts* b) { return a->Self > b->Self; });
+  std::stable_sort(
+      order.begin(), order.end(),
+      [](const FunctionCounts* a, const FunctionCounts* b) { return a->Self > b->Self; });
   const ClockModel& sx = kClockModels[0];
   const ClockModel& dx = kClockModels[1];
-  t += Row("%-34s %8s %12s %10s %10s %10s %12s %9s %9s %9s\n", "function", "calls",
-           "self instr", "min/call", "median", "max/call", "self clk SX", "max clk SX",
-           "max us SX", "max us DX");
+  t += Row("%-34s %8s %12s %10s %10s %10s %12s %9s %9s %9s\n", "function", "calls", "self instr",
+           "min/call", "median", "max/call", "self clk SX", "max clk SX", "max us SX", "max us DX");
   for (const FunctionCounts* f : order) {
     Spread c = SpreadOf(f->PerCall);
     if (c.Samples) {
@@ -807,7 +1034,8 @@ std::string InstructionProfile::Table(const TimingModel& model) const {
   t += Row("frames (vertical retrace start to the next): %zu samples\n", frames.Samples);
   t += Row("  instructions   min %8llu  median %8llu  max %8llu\n\n", U(frames.Min),
            U(frames.Median), U(frames.Max));
-  t += SpanLines(("frame loop (" + s.rasterPass + " return to its next call)").c_str(), s.frameLoop, model, 0, "");
+  t += SpanLines(("frame loop (" + s.rasterPass + " return to its next call)").c_str(), s.frameLoop,
+                 model, 0, "");
   t += "\n";
   t += SpanLines("between passes (last row's DAC write to the next pass's first status read)",
                  s.between, model, 62 * kScanLineMicros, "62 scan lines");

@@ -30,8 +30,8 @@ class Machine;
 struct ClockModel {
   const char* Name;
   double ClockHz;
-  int BusBytes;          // width of the data bus: 2 on the SX, 4 on the DX
-  int WaitStates;        // per memory bus cycle
+  int BusBytes;             // width of the data bus: 2 on the SX, 4 on the DX
+  int WaitStates;           // per memory bus cycle
   double PortAccessMicros;  // one ISA I/O cycle with the usual wait states, rounded up
   int QueueBytes;
   int BusCycleClocks() const { return 2 + WaitStates; }
@@ -87,10 +87,10 @@ constexpr double kScanLineMicros = 800.0 / 25.175;
 class InstructionProfile {
  public:
   struct FunctionCounts {
-    std::string Name;           // demangled
+    std::string Name;  // demangled
     uint16_t Entry = 0;
-    uint64_t Calls = 0;         // times the entry was reached as a call or jump
-    uint64_t Self = 0;          // instructions inside the function's own code
+    uint64_t Calls = 0;             // times the entry was reached as a call or jump
+    uint64_t Self = 0;              // instructions inside the function's own code
     std::vector<uint64_t> PerCall;  // instructions of each finished call, callees included
     Clocks SelfClocks{};
     std::array<std::vector<uint64_t>, kClockModelCount> PerCallClocks;  // as PerCall

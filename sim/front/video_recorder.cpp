@@ -67,7 +67,7 @@ bool VideoRecorder::EncoderArguments(const std::string& path, std::vector<std::s
     args = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"};
     if (ext != "mkv") args.insert(args.end(), {"-movflags", "+faststart"});
   } else if (ext == "webm") {
-    args = {"-c:v",    "libvpx-vp9", "-crf",      "24", "-b:v",      "0",
+    args = {"-c:v",     "libvpx-vp9", "-crf",      "24",       "-b:v",      "0",
             "-pix_fmt", "yuv420p",    "-deadline", "realtime", "-cpu-used", "8"};
   } else if (ext == "png" || ext == "apng") {
     args = {"-f", "apng", "-plays", "0"};
@@ -101,12 +101,21 @@ bool VideoRecorder::Open(const std::string& path, uint64_t rateNum, uint64_t rat
   height_ = (height + 1) & ~1;
   path_ = path;
 
-  std::vector<std::string> argv = {"ffmpeg",       "-hide_banner", "-loglevel",
-                                   "error",        "-y",           "-f",
-                                   "rawvideo",     "-pixel_format", "rgb24",
-                                   "-video_size",  std::to_string(width_) + "x" + std::to_string(height_),
-                                   "-framerate",   std::to_string(rateNum) + "/" + std::to_string(rateDen),
-                                   "-i",           "pipe:0"};
+  std::vector<std::string> argv = {"ffmpeg",
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pixel_format",
+                                   "rgb24",
+                                   "-video_size",
+                                   std::to_string(width_) + "x" + std::to_string(height_),
+                                   "-framerate",
+                                   std::to_string(rateNum) + "/" + std::to_string(rateDen),
+                                   "-i",
+                                   "pipe:0"};
   argv.insert(argv.end(), encoder.begin(), encoder.end());
   argv.push_back(path);
 

@@ -13,10 +13,10 @@
 namespace pcsim {
 
 struct WindowOptions {
-  int Scale = 2;          // integer zoom of the 400-line picture, 1..8
-  bool Aspect = false;    // stretch to the 4:3 shape of a VGA monitor
-  std::string Title;      // what runs, e.g. the program's file name
-  uint64_t MaxFrames = 0; // stop after that many frames (0: no limit)
+  int Scale = 2;           // integer zoom of the 400-line picture, 1..8
+  bool Aspect = false;     // stretch to the 4:3 shape of a VGA monitor
+  std::string Title;       // what runs, e.g. the program's file name
+  uint64_t MaxFrames = 0;  // stop after that many frames (0: no limit)
 };
 
 struct WindowResult {

@@ -15,11 +15,16 @@ std::optional<CpuClass> ParseCpuClass(const std::string& text) {
 
 const char* CpuClassName(CpuClass cpu) {
   switch (cpu) {
-    case CpuClass::I8086: return "8086";
-    case CpuClass::I286: return "286";
-    case CpuClass::I386: return "386";
-    case CpuClass::I486: return "486";
-    case CpuClass::I586: return "586";
+    case CpuClass::I8086:
+      return "8086";
+    case CpuClass::I286:
+      return "286";
+    case CpuClass::I386:
+      return "386";
+    case CpuClass::I486:
+      return "486";
+    case CpuClass::I586:
+      return "586";
   }
   return "?";
 }
@@ -33,9 +38,12 @@ uint16_t PushedFlags(CpuClass cpu, uint16_t flags) {
 uint32_t FixedEflagsBits(CpuClass cpu) {
   constexpr uint32_t kAc = 1u << 18, kId = 1u << 21;
   switch (cpu) {
-    case CpuClass::I386: return kAc | kId;
-    case CpuClass::I486: return kId;
-    default: return 0;
+    case CpuClass::I386:
+      return kAc | kId;
+    case CpuClass::I486:
+      return kId;
+    default:
+      return 0;
   }
 }
 
@@ -74,19 +82,35 @@ std::optional<std::string> MissingInstruction(CpuClass cpu, const uint8_t* bytes
   }
   if (cpu == CpuClass::I286) return std::nullopt;
   switch (op) {
-    case 0x60: return std::string("PUSHA (60)");
-    case 0x61: return std::string("POPA (61)");
-    case 0x62: return std::string("BOUND (62)");
-    case 0x68: return std::string("PUSH imm16 (68)");
-    case 0x6A: return std::string("PUSH imm8 (6A)");
-    case 0x69: return std::string("IMUL imm16 (69)");
-    case 0x6B: return std::string("IMUL imm8 (6B)");
-    case 0x6C: case 0x6D: return "INS (" + Hex2(op) + ")";
-    case 0x6E: case 0x6F: return "OUTS (" + Hex2(op) + ")";
-    case 0xC0: case 0xC1: return "shift/rotate by immediate (" + Hex2(op) + ")";
-    case 0xC8: return std::string("ENTER (C8)");
-    case 0xC9: return std::string("LEAVE (C9)");
-    default: return std::nullopt;
+    case 0x60:
+      return std::string("PUSHA (60)");
+    case 0x61:
+      return std::string("POPA (61)");
+    case 0x62:
+      return std::string("BOUND (62)");
+    case 0x68:
+      return std::string("PUSH imm16 (68)");
+    case 0x6A:
+      return std::string("PUSH imm8 (6A)");
+    case 0x69:
+      return std::string("IMUL imm16 (69)");
+    case 0x6B:
+      return std::string("IMUL imm8 (6B)");
+    case 0x6C:
+    case 0x6D:
+      return "INS (" + Hex2(op) + ")";
+    case 0x6E:
+    case 0x6F:
+      return "OUTS (" + Hex2(op) + ")";
+    case 0xC0:
+    case 0xC1:
+      return "shift/rotate by immediate (" + Hex2(op) + ")";
+    case 0xC8:
+      return std::string("ENTER (C8)");
+    case 0xC9:
+      return std::string("LEAVE (C9)");
+    default:
+      return std::nullopt;
   }
 }
 
@@ -99,9 +123,12 @@ size_t DivideInstructionLength(const uint8_t* bytes, size_t count) {
   if (reg != 6 && reg != 7) return 0;
   uint8_t mod = modrm >> 6, rm = modrm & 7;
   size_t disp = 0;
-  if (mod == 1) disp = 1;
-  else if (mod == 2) disp = 2;
-  else if (mod == 0 && rm == 6) disp = 2;
+  if (mod == 1)
+    disp = 1;
+  else if (mod == 2)
+    disp = 2;
+  else if (mod == 0 && rm == 6)
+    disp = 2;
   return i + 2 + disp;
 }
 

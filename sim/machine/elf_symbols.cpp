@@ -41,8 +41,12 @@ bool ElfSymbols::Load(const std::string& path, std::string& error) {
     return false;
   }
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-  if (file.size() < 52 || std::memcmp(file.data(), "\x7F" "ELF", 4) != 0 || file[4] != 1 ||
-      file[5] != 1) {
+  if (file.size() < 52 ||
+      std::memcmp(file.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      file[4] != 1 || file[5] != 1) {
     error = path + " is not a little-endian ELF32 file";
     return false;
   }

@@ -27,10 +27,9 @@ constexpr size_t kTraceRoom = size_t(1) << 21;  // port accesses (32 MiB of addr
 
 }  // namespace
 
-
 namespace {
-constexpr int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                           UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+constexpr int kRegIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX,   UC_X86_REG_ECX, UC_X86_REG_EDX,
+                           UC_X86_REG_ESI, UC_X86_REG_EDI,   UC_X86_REG_EBP, UC_X86_REG_ESP,
                            UC_X86_REG_EIP, UC_X86_REG_EFLAGS};
 constexpr int kSegIds[] = {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES,
                            UC_X86_REG_SS, UC_X86_REG_FS, UC_X86_REG_GS};
@@ -59,8 +58,7 @@ struct MachineHooks {
   static void TextWrite(uc_engine*, uc_mem_type, uint64_t, int, int64_t, void* m) {
     static_cast<Machine*>(m)->OnTextWrite();
   }
-  static bool Unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
-                       void* m) {
+  static bool Unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* m) {
     return static_cast<Machine*>(m)->OnUnmapped(int(type), address, size);
   }
   static bool Invalid(uc_engine*, void* m) { return static_cast<Machine*>(m)->OnInvalidOpcode(); }
@@ -96,8 +94,7 @@ void Machine::MapMemory() {
               kRomBase + kStubBase, kRomBase + 0x1FFF);
   if (config_.Cpu == CpuClass::I8086 || config_.Cpu == CpuClass::I286)
     uc_hook_add(uc_, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&MachineHooks::Guard), this, 1, 0);
-  uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&MachineHooks::Interrupt), this, 1,
-              0);
+  uc_hook_add(uc_, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&MachineHooks::Interrupt), this, 1, 0);
   uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&MachineHooks::In), this, 1, 0,
               UC_X86_INS_IN);
   uc_hook_add(uc_, &h, UC_HOOK_INSN, reinterpret_cast<void*>(&MachineHooks::Out), this, 1, 0,
@@ -106,8 +103,8 @@ void Machine::MapMemory() {
               kTextBase, kTextBase + Vga::TextMemorySize - 1);
   uc_hook_add(uc_, &h, UC_HOOK_MEM_UNMAPPED | UC_HOOK_MEM_PROT,
               reinterpret_cast<void*>(&MachineHooks::Unmapped), this, 1, 0);
-  uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&MachineHooks::Invalid),
-              this, 1, 0);
+  uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&MachineHooks::Invalid), this,
+              1, 0);
 }
 
 // ---- memory ----
@@ -178,7 +175,8 @@ std::vector<std::string> Machine::TextRows(int rows) const {
 
 CpuRegs Machine::ReadRegs() const {
   Regs r;
-  void* wide[] = {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi, &r.Edi, &r.Ebp, &r.Esp, &r.Eip, &r.Eflags};
+  void* wide[] = {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi,
+                  &r.Edi, &r.Ebp, &r.Esp, &r.Eip, &r.Eflags};
   void* segs[] = {&r.Cs, &r.Ds, &r.Es, &r.Ss, &r.Fs, &r.Gs};
   uc_reg_read_batch(uc_, const_cast<int*>(kRegIds), wide, 10);
   uc_reg_read_batch(uc_, const_cast<int*>(kSegIds), segs, 6);
@@ -191,9 +189,9 @@ void Machine::WriteRegs(const Regs& in, bool withCodePointer) {
   void* wide[] = {&r.Eax, &r.Ebx, &r.Ecx, &r.Edx, &r.Esi, &r.Edi, &r.Ebp, &r.Esp, &r.Eflags};
   static const int segIds[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS,
                                UC_X86_REG_GS};
-  static const int wideIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                                UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
-                                UC_X86_REG_EFLAGS};
+  static const int wideIds[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                                UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                                UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS};
   uc_reg_write_batch(uc_, const_cast<int*>(segIds), segs, 5);
   uc_reg_write_batch(uc_, const_cast<int*>(wideIds), wide, 9);
   if (withCodePointer) {
@@ -529,7 +527,8 @@ void Machine::OnInterrupt(uint32_t number) {
     } else if (number != 1 && ReadWord(number * 4u + 2) == kBiosSegment) {
       // Nobody but the BIOS's do-nothing stub is there: an IRET would restart the
       // faulting instruction for ever. (A single-step trap comes after its instruction.)
-      Fault(number == 6 ? std::string("invalid opcode") : "CPU exception " + std::to_string(number));
+      Fault(number == 6 ? std::string("invalid opcode")
+                        : "CPU exception " + std::to_string(number));
       return;
     }
   }
@@ -578,11 +577,20 @@ void Machine::OnTextWrite() { vga_->BeforeTextMemoryWrite(now_); }
 bool Machine::OnUnmapped(int type, uint64_t address, int) {
   const char* what = "memory access";
   switch (type) {
-    case UC_MEM_READ_UNMAPPED: what = "read of unmapped memory"; break;
-    case UC_MEM_WRITE_UNMAPPED: what = "write to unmapped memory"; break;
-    case UC_MEM_FETCH_UNMAPPED: what = "code fetch from unmapped memory"; break;
-    case UC_MEM_WRITE_PROT: what = "write to the BIOS ROM"; break;
-    default: break;
+    case UC_MEM_READ_UNMAPPED:
+      what = "read of unmapped memory";
+      break;
+    case UC_MEM_WRITE_UNMAPPED:
+      what = "write to unmapped memory";
+      break;
+    case UC_MEM_FETCH_UNMAPPED:
+      what = "code fetch from unmapped memory";
+      break;
+    case UC_MEM_WRITE_PROT:
+      what = "write to the BIOS ROM";
+      break;
+    default:
+      break;
   }
   Fault(what, uint32_t(address));
   return false;
@@ -611,16 +619,21 @@ void Machine::OnFrame(uint64_t frame, const Image& picture) {
 uint8_t Machine::DeviceIn(uint16_t port) {
   if (Vga::HandlesPort(port)) return vga_->In(port, now_);
   switch (port) {
-    case 0x20: return pic_.ReadCommand();
-    case 0x21: return pic_.ReadMask();
+    case 0x20:
+      return pic_.ReadCommand();
+    case 0x21:
+      return pic_.ReadMask();
     case 0x60: {
       uint8_t v = kbc_.ReadData();
       UpdateKeyboardLine();
       return v;
     }
-    case 0x61: return kbc_.PortB();
-    case 0x64: return kbc_.ReadStatus();
-    default: return 0xFF;
+    case 0x61:
+      return kbc_.PortB();
+    case 0x64:
+      return kbc_.ReadStatus();
+    default:
+      return 0xFF;
   }
 }
 
@@ -638,8 +651,11 @@ void Machine::DeviceOut(uint16_t port, uint8_t value) {
       pic_.WriteMask(value);
       UpdateIrqWanted();
       break;
-    case 0x61: kbc_.WritePortB(value); break;
-    default: break;  // no device: the write goes nowhere
+    case 0x61:
+      kbc_.WritePortB(value);
+      break;
+    default:
+      break;  // no device: the write goes nowhere
   }
 }
 
@@ -670,7 +686,8 @@ void Machine::DeliverIrq() {
 
 void Machine::CallVideoBios() {
   Regs r = ReadRegs();
-  serviceCalls_.push_back({now_, 0x10, r.Ax(), uint16_t(r.Ebx), uint16_t(r.Ecx), uint16_t(r.Edx), true});
+  serviceCalls_.push_back(
+      {now_, 0x10, r.Ax(), uint16_t(r.Ebx), uint16_t(r.Ecx), uint16_t(r.Edx), true});
   vga_->AdvanceTo(now_);
   const bool known = video_.Service(r);
   serviceCalls_.back().Known = known;
@@ -688,8 +705,12 @@ void Machine::OnRomCode(uint64_t address) {
         for (char c : std::string("\r\nDivide overflow\r\n")) WriteConsole(uint8_t(c));
         Terminate(0, "divide overflow");
         break;
-      case 0x09: KeyboardBios(); break;
-      case 0x10: CallVideoBios(); break;
+      case 0x09:
+        KeyboardBios();
+        break;
+      case 0x10:
+        CallVideoBios();
+        break;
       case 0x11: {
         uint16_t ax = ReadWord(bda::kEquipment);
         uc_reg_write(uc_, UC_X86_REG_AX, &ax);
@@ -700,10 +721,18 @@ void Machine::OnRomCode(uint64_t address) {
         uc_reg_write(uc_, UC_X86_REG_AX, &ax);
         break;
       }
-      case 0x20: Terminate(0, "int 20h"); break;
-      case 0x21: DosService(); break;
-      case 0x1B: dosBreakFlag_ = true; break;   // DOS's hook: Ctrl+Break seen, act at the next call
-      case 0x23: Terminate(0, "Ctrl-C"); break;  // DOS's default: end the program
+      case 0x20:
+        Terminate(0, "int 20h");
+        break;
+      case 0x21:
+        DosService();
+        break;
+      case 0x1B:
+        dosBreakFlag_ = true;
+        break;  // DOS's hook: Ctrl+Break seen, act at the next call
+      case 0x23:
+        Terminate(0, "Ctrl-C");
+        break;  // DOS's default: end the program
       case 0x24: {
         // DOS's default critical error answer without a person to ask: fail.
         uint32_t eax;
@@ -712,7 +741,8 @@ void Machine::OnRomCode(uint64_t address) {
         uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
         break;
       }
-      default: break;  // an interrupt nobody serves returns at once
+      default:
+        break;  // an interrupt nobody serves returns at once
     }
     return;
   }

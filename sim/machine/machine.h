@@ -229,8 +229,8 @@ class Machine {
   static constexpr uint16_t kStubBase = 0x1000;         // F000:1000 + 2n: vector n's stub
   static constexpr uint16_t kDosReturnFrom24 = 0x1400;  // DOS resumes here after int 24h
   static constexpr uint16_t kDosReturnFrom23 = 0x1402;  // ... after int 23h
-  static constexpr uint16_t kPauseLoop = 0x1410;    // the BIOS waits here while paused
-  static constexpr uint16_t kPausedFlag = 0x1420;   // ROM byte the pause loop tests
+  static constexpr uint16_t kPauseLoop = 0x1410;        // the BIOS waits here while paused
+  static constexpr uint16_t kPausedFlag = 0x1420;       // ROM byte the pause loop tests
   static constexpr uint32_t kRomBase = 0xF0000;
   static constexpr uint32_t kRamSize = 0xA0000;
   static constexpr uint32_t kTextBase = 0xB8000;
@@ -258,7 +258,7 @@ class Machine {
   ElfSymbols symbols_;
 
   uint64_t translatedUntil_ = 0xFFFFFFFFull;  // the until address of the cached blocks
-  std::optional<uint64_t> blockStopLinear_;    // the block a block-hook stop kept from running
+  std::optional<uint64_t> blockStopLinear_;   // the block a block-hook stop kept from running
   SimTime now_ = 0;
   SimTime nextTick_ = 0;
   uint8_t last3da_ = 0xFF;

@@ -15,11 +15,7 @@
 
 namespace pcsim {
 
-namespace {
-
-
-
-}  // namespace
+namespace {}  // namespace
 
 void Machine::BuildRom() {
   std::fill(rom_.begin(), rom_.end(), 0);
@@ -34,15 +30,15 @@ void Machine::BuildRom() {
     rom_[at + 1] = 0xCF;
   }
   // The BIOS's pause: wait for interrupts until the keyboard handler clears the flag.
-  const uint8_t pause[] = {0xFB,                                // sti
-                           0xF4,                                // hlt
-                           0x2E, 0xF6, 0x06, kPausedFlag & 0xFF, kPausedFlag >> 8, 0x01,
-                           0x75, 0xF6,                          // jnz back to sti
-                           0xCF};                               // iret
+  const uint8_t pause[] = {0xFB,  // sti
+                           0xF4,  // hlt
+                           0x2E, 0xF6, 0x06, kPausedFlag & 0xFF, kPausedFlag >> 8,
+                           0x01, 0x75, 0xF6,  // jnz back to sti
+                           0xCF};             // iret
   std::memcpy(&rom_[kPauseLoop], pause, sizeof pause);
   // The CON driver's header, which int 24h points at for console errors.
-  const uint8_t con[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x80, 0, 0, 0, 0,
-                           'C',  'O',  'N',  ' ',  ' ',  ' ',  ' ', ' '};
+  const uint8_t con[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x80, 0,   0,   0,
+                           0,    'C',  'O',  'N',  ' ',  ' ',  ' ', ' ', ' '};
   std::memcpy(&rom_[0x1500], con, sizeof con);
   std::memcpy(&rom_[kBiosFontOffset], BiosFont8x16, sizeof BiosFont8x16);
   const char date[] = "12/23/94";
@@ -148,7 +144,6 @@ void Machine::WriteEnvironment(const std::string& fileName) {
   std::string vars = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "PATH=C:\\" + '\0' + '\0';
   vars += std::string("\x01\x00", 2) + "C:\\" + base + '\0';
   for (size_t i = 0; i < vars.size(); ++i) WriteByte(env + uint32_t(i), uint8_t(vars[i]));
-
 }
 
 // The program segment prefix, with the command tail; returns the tail as the prompt shows it.
@@ -163,7 +158,7 @@ std::string Machine::WritePsp(const std::string& commandTail) {
     WriteWord(at + 2, ReadWord(v * 4u + 2));
   }
   WriteWord(psp + 0x16, 0x0008);  // parent: the command interpreter
-  const uint8_t handles[20] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+  const uint8_t handles[20] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   for (int i = 0; i < 20; ++i) WriteByte(psp + 0x18 + i, handles[i]);
   WriteWord(psp + 0x2C, envSegment_);

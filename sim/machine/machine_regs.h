@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-
 namespace pcsim {
 
 // FLAGS bits the machine's services read and set.

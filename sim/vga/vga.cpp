@@ -22,10 +22,14 @@ uint8_t Vga::In(uint16_t port, SimTime now) {
   // The CRT controller and input status 1 answer at 3Bx or 3Dx, as misc output bit 0 selects.
   const bool colour = ColourAddressing();
   switch (port) {
-    case 0x3B4: return colour ? 0xFF : crtcIndex_;
-    case 0x3B5: return colour ? 0xFF : ReadCrtcData();
-    case 0x3D4: return colour ? crtcIndex_ : 0xFF;
-    case 0x3D5: return colour ? ReadCrtcData() : 0xFF;
+    case 0x3B4:
+      return colour ? 0xFF : crtcIndex_;
+    case 0x3B5:
+      return colour ? 0xFF : ReadCrtcData();
+    case 0x3D4:
+      return colour ? crtcIndex_ : 0xFF;
+    case 0x3D5:
+      return colour ? ReadCrtcData() : 0xFF;
     case 0x3BA:
     case 0x3DA: {
       if (colour != (port == 0x3DA)) return 0xFF;
@@ -33,20 +37,31 @@ uint8_t Vga::In(uint16_t port, SimTime now) {
       attrExpectData_ = false;
       return StatusAt(PositionAt(now).Dot);
     }
-    case 0x3C0: return attrIndex_;
-    case 0x3C1: return ReadAttributeData();
-    case 0x3C2: return 0x10;  // input status 0: switch sense high, no CRT interrupt
-    case 0x3C4: return seqIndex_;
-    case 0x3C5: return seq_[seqIndex_ & 7];
+    case 0x3C0:
+      return attrIndex_;
+    case 0x3C1:
+      return ReadAttributeData();
+    case 0x3C2:
+      return 0x10;  // input status 0: switch sense high, no CRT interrupt
+    case 0x3C4:
+      return seqIndex_;
+    case 0x3C5:
+      return seq_[seqIndex_ & 7];
     case 0x3C6:
     case 0x3C7:
     case 0x3C8:
-    case 0x3C9: return ReadDac(port);
-    case 0x3CA: return featureControl_;
-    case 0x3CC: return misc_;
-    case 0x3CE: return gcIndex_;
-    case 0x3CF: return gc_[gcIndex_ & 0x0F];
-    default: return 0xFF;
+    case 0x3C9:
+      return ReadDac(port);
+    case 0x3CA:
+      return featureControl_;
+    case 0x3CC:
+      return misc_;
+    case 0x3CE:
+      return gcIndex_;
+    case 0x3CF:
+      return gc_[gcIndex_ & 0x0F];
+    default:
+      return 0xFF;
   }
 }
 
@@ -71,17 +86,32 @@ void Vga::Out(uint16_t port, uint8_t value, SimTime now) {
     case 0x3DA:
       if (colour == (port == 0x3DA)) featureControl_ = value;
       break;
-    case 0x3C0: WriteAttribute(value); break;
-    case 0x3C2: WriteMisc(value); break;
-    case 0x3C4: seqIndex_ = value; break;
-    case 0x3C5: WriteSequencerData(value); break;
+    case 0x3C0:
+      WriteAttribute(value);
+      break;
+    case 0x3C2:
+      WriteMisc(value);
+      break;
+    case 0x3C4:
+      seqIndex_ = value;
+      break;
+    case 0x3C5:
+      WriteSequencerData(value);
+      break;
     case 0x3C6:
     case 0x3C7:
     case 0x3C8:
-    case 0x3C9: WriteDac(port, value); break;
-    case 0x3CE: gcIndex_ = value; break;
-    case 0x3CF: WriteGraphicsData(value); break;
-    default: break;
+    case 0x3C9:
+      WriteDac(port, value);
+      break;
+    case 0x3CE:
+      gcIndex_ = value;
+      break;
+    case 0x3CF:
+      WriteGraphicsData(value);
+      break;
+    default:
+      break;
   }
 }
 

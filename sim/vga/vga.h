@@ -33,9 +33,9 @@ class Vga {
   uint8_t In(uint16_t port, SimTime now);
   void Out(uint16_t port, uint8_t value, SimTime now);
 
-  uint8_t* TextMemory();                    // 32 KiB (glyph, attribute pairs)
-  void BeforeTextMemoryWrite(SimTime now);  // call from a mem-write hook on B8000-BFFFF
-  void AdvanceTo(SimTime now);              // renders finished lines, emits frames
+  uint8_t* TextMemory();                        // 32 KiB (glyph, attribute pairs)
+  void BeforeTextMemoryWrite(SimTime now);      // call from a mem-write hook on B8000-BFFFF
+  void AdvanceTo(SimTime now);                  // renders finished lines, emits frames
   SimTime NextStatusChange(SimTime now) const;  // next change of 0x3DA bit 0 or bit 3 after now
 
   // The sink receives the finished picture at every vertical retrace start, numbered
@@ -62,9 +62,9 @@ class Vga {
   uint8_t Sequencer(int index) const { return seq_[index & 7]; }
   uint8_t Attribute(int index) const { return attr_[index & 0x1F]; }
   uint8_t MiscOutput() const { return misc_; }
-  double LinePeriodNs() const;   // with the current registers
-  int TotalLines() const;        // scan lines per frame, retrace included
-  int DisplayedLines() const;    // vertical display end + 1
+  double LinePeriodNs() const;  // with the current registers
+  int TotalLines() const;       // scan lines per frame, retrace included
+  int DisplayedLines() const;   // vertical display end + 1
   int RetraceStartLine() const;
   // The refresh rate as the exact fraction DotClockHz / DotsPerFrame (about 70.09 Hz in mode 3).
   uint64_t DotClockHz() const { return geo_.ClockHz; }
@@ -208,7 +208,7 @@ class Vga {
   bool rendering_ = true;
   std::vector<uint8_t> rowDrawn_;  // per image row: drawn in this frame
   bool frameBlack_ = false;        // the image holds only black (no row drawn since clearing)
-  bool coloursDirty_ = true;  // the colour-to-DAC-entry map must be rebuilt
+  bool coloursDirty_ = true;       // the colour-to-DAC-entry map must be rebuilt
   // Which DAC entry each of the 16 colours and the border show, and per DAC entry the
   // colours showing it (bits 0-15, the border bit 16); a DAC write marks those changed.
   static constexpr uint32_t OverscanUser = 1u << 16, AllColourUsers = 0x1FFFF;

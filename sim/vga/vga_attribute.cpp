@@ -54,7 +54,8 @@ void Vga::RefreshColours() {
     dacUsers_.fill(0);
     for (int i = 0; i < 16; ++i) {
       const uint8_t palette = attr_[i & planes] & 0x3F;
-      // Mode control bit 7 takes DAC index bits 4-5 from colour select; bits 6-7 always come from it.
+      // Mode control bit 7 takes DAC index bits 4-5 from colour select; bits 6-7 always come from
+      // it.
       int entry = colourSelect ? (palette & 0x0F) | (select & 0x03) << 4 : palette;
       entry |= (select & 0x0C) << 4;
       colourEntry_[i] = static_cast<uint8_t>(entry & pelMask_);

@@ -54,9 +54,7 @@ int Vga::LineCompare() const {
 
 int Vga::CharHeight() const { return (crtc_[0x09] & 0x1F) + 1; }
 
-uint16_t Vga::StartAddress() const {
-  return static_cast<uint16_t>(crtc_[0x0C] << 8 | crtc_[0x0D]);
-}
+uint16_t Vga::StartAddress() const { return static_cast<uint16_t>(crtc_[0x0C] << 8 | crtc_[0x0D]); }
 
 uint16_t Vga::CursorAddress() const {
   return static_cast<uint16_t>(crtc_[0x0E] << 8 | crtc_[0x0F]);

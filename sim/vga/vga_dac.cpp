@@ -29,15 +29,19 @@ void Vga::WriteDac(uint16_t port, uint8_t value) {
         dacWriteStep_ = 0;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 uint8_t Vga::ReadDac(uint16_t port) {
   switch (port) {
-    case 0x3C6: return pelMask_;
-    case 0x3C7: return dacReading_ ? 0x03 : 0x00;  // DAC state: 3 after a read index, 0 after a write index
-    case 0x3C8: return dacWriteIndex_;
+    case 0x3C6:
+      return pelMask_;
+    case 0x3C7:
+      return dacReading_ ? 0x03 : 0x00;  // DAC state: 3 after a read index, 0 after a write index
+    case 0x3C8:
+      return dacWriteIndex_;
     case 0x3C9: {
       const uint8_t v = dac_[dacReadIndex_][dacReadStep_];
       if (++dacReadStep_ == 3) {
@@ -46,7 +50,8 @@ uint8_t Vga::ReadDac(uint16_t port) {
       }
       return v;
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 

@@ -169,45 +169,47 @@ void Vga::RenderLine(int line) {
             if (kNinth) std::memcpy(out + 24, &w3, 3);
           }
         };
-        if (dpc == 9) drawCells.template operator()<true>();
-        else drawCells.template operator()<false>();
+        if (dpc == 9)
+          drawCells.template operator()<true>();
+        else
+          drawCells.template operator()<false>();
       } else
-      for (int c = 0; c < cells; ++c) {
-        const uint32_t addr = (rowAddress_ + c) & 0x3FFF;  // 16 K cells in the window
-        const uint8_t glyph = mem[addr * 2];
-        const uint8_t a = mem[addr * 2 + 1];
-        const uint32_t key = glyph | a << 8 | (addr == cursor ? 0x10000 : 0);
-        if (key != lastKey) {
-          lastKey = key;
-          int fg = cellFg_[a], bg = cellBg_[a];
-          uint8_t bits = maps[(a >> 3) & 1][glyph * 32];
-          bool ninthFg = ninthRepeats_[glyph] & bits;
-          if (key & 0x10000) {
-            // The cursor fills its rows, ninth column included, in the cell's own foreground.
-            bits = 0xFF;
-            fg = a & 0x0F;
-            ninthFg = true;
+        for (int c = 0; c < cells; ++c) {
+          const uint32_t addr = (rowAddress_ + c) & 0x3FFF;  // 16 K cells in the window
+          const uint8_t glyph = mem[addr * 2];
+          const uint8_t a = mem[addr * 2 + 1];
+          const uint32_t key = glyph | a << 8 | (addr == cursor ? 0x10000 : 0);
+          if (key != lastKey) {
+            lastKey = key;
+            int fg = cellFg_[a], bg = cellBg_[a];
+            uint8_t bits = maps[(a >> 3) & 1][glyph * 32];
+            bool ninthFg = ninthRepeats_[glyph] & bits;
+            if (key & 0x10000) {
+              // The cursor fills its rows, ninth column included, in the cell's own foreground.
+              bits = 0xFF;
+              fg = a & 0x0F;
+              ninthFg = true;
+            }
+            const uint64_t* m = Masks.Words[bits];
+            const uint64_t* f = runs[fg].data();
+            const uint64_t* b = runs[bg].data();
+            w0 = b[0] ^ ((f[0] ^ b[0]) & m[0]);
+            w1 = b[1] ^ ((f[1] ^ b[1]) & m[1]);
+            w2 = b[2] ^ ((f[2] ^ b[2]) & m[2]);
+            w3 = ninthFg ? f[0] : b[0];
           }
-          const uint64_t* m = Masks.Words[bits];
-          const uint64_t* f = runs[fg].data();
-          const uint64_t* b = runs[bg].data();
-          w0 = b[0] ^ ((f[0] ^ b[0]) & m[0]);
-          w1 = b[1] ^ ((f[1] ^ b[1]) & m[1]);
-          w2 = b[2] ^ ((f[2] ^ b[2]) & m[2]);
-          w3 = ninthFg ? f[0] : b[0];
-        }
-        Store64(out, w0);
-        Store64(out + 8, w1);
-        Store64(out + 16, w2);
-        if (dpc == 9) {
-          if (direct && c == cells - 1) {
-            std::memcpy(out + 24, &w3, 3);
-          } else {
-            Store64(out + 24, w3);
+          Store64(out, w0);
+          Store64(out + 8, w1);
+          Store64(out + 16, w2);
+          if (dpc == 9) {
+            if (direct && c == cells - 1) {
+              std::memcpy(out + 24, &w3, 3);
+            } else {
+              Store64(out + 24, w3);
+            }
           }
+          out += cellBytes;
         }
-        out += cellBytes;
-      }
       if (!direct) {
         const int shown = std::min(lineWidth, frame_.Width);
         std::memcpy(row, lineBuffer_.data() + pan * 3, static_cast<size_t>(shown) * 3);

@@ -84,7 +84,8 @@ SimTime Vga::TimeOf(BeamPos p) const {
   const uint64_t dots = (p.Frame - base_.Frame) * geo_.FrameDots + p.Dot - base_.Dot;
   // ceil(dots * 1e9 / clock) split at whole seconds of dots, as in PositionAt.
   const uint64_t seconds = dots / geo_.ClockHz, rest = dots % geo_.ClockHz;
-  const uint64_t ns = seconds * NsPerSecond + (rest * NsPerSecond + geo_.ClockHz - 1) / geo_.ClockHz;
+  const uint64_t ns =
+      seconds * NsPerSecond + (rest * NsPerSecond + geo_.ClockHz - 1) / geo_.ClockHz;
   return baseTime_ + ns;
 }
 

@@ -89,10 +89,10 @@ class ContentCompilerTest : public ::testing::Test {
       if (!given.count(Source(s))) given[Source(s)] = SourcePath(Source(s)).string();
     fs::create_directories(OutPath().parent_path());
     const fs::path errors = dir_ / "errors.txt";
-    const std::string command = "ulimit -v 2000000; " + std::string(CONTENT_COMPILER) +
-                                " --font " + given[kFont] + " --panel " + given[kPanel] +
-                                " --info " + given[kInfo] + " --credits " + given[kCredits] +
-                                " --out " + OutPath().string() + extra + " 2>" + errors.string();
+    const std::string command = "ulimit -v 2000000; " + std::string(CONTENT_COMPILER) + " --font " +
+                                given[kFont] + " --panel " + given[kPanel] + " --info " +
+                                given[kInfo] + " --credits " + given[kCredits] + " --out " +
+                                OutPath().string() + extra + " 2>" + errors.string();
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(errors)};
   }
@@ -116,8 +116,8 @@ TEST_F(ContentCompilerTest, GoodSourcesGiveOneSourceFileAndNothingElse) {
   EXPECT_EQ(run.Errors, "");
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"content_data.cpp"});
   const std::string text = ReadAll(OutPath());
-  for (const char* name : {"PanelImage[640]", "BodyImage[26560]", "ViewerFont[3584]",
-                           "CreditLines[3]"}) {
+  for (const char* name :
+       {"PanelImage[640]", "BodyImage[26560]", "ViewerFont[3584]", "CreditLines[3]"}) {
     EXPECT_NE(text.find(name), std::string::npos) << name;
   }
 }
@@ -134,38 +134,99 @@ struct RefusalCase {
 const RefusalCase kRefusals[] = {
     // ---- info text
     {"row over 80 columns", kInfo,
-     [](Lines& l) { l[30] = "2|" + std::string(81, 'x'); return 31; }, 83,
-     "longer than 80 columns"},
+     [](Lines& l) {
+       l[30] = "2|" + std::string(81, 'x');
+       return 31;
+     },
+     83, "longer than 80 columns"},
     {"character outside code page 437", kInfo,
-     [](Lines& l) { l[30] = "2|  price 5 \u20AC"; return 31; }, 13, "not in code page 437"},
+     [](Lines& l) {
+       l[30] = "2|  price 5 \u20AC";
+       return 31;
+     },
+     13, "not in code page 437"},
     {"box piece outside the allowed set", kInfo,
-     [](Lines& l) { l[30] = "2|  a \u256C b"; return 31; }, 7, "not allowed in the info text"},
+     [](Lines& l) {
+       l[30] = "2|  a \u256C b";
+       return 31;
+     },
+     7, "not allowed in the info text"},
     {"code the font redraws", kInfo,
-     [](Lines& l) { l[30] = "2|  \u00C7a va"; return 31; }, 5, "code 0x80, is not allowed"},
+     [](Lines& l) {
+       l[30] = "2|  \u00C7a va";
+       return 31;
+     },
+     5, "code 0x80, is not allowed"},
     {"malformed UTF-8", kInfo,
-     [](Lines& l) { l[30] = "2|  \xC3("; return 31; }, 5, "malformed UTF-8"},
-    {"165 rows", kInfo, [](Lines& l) { l.pop_back(); return 166; }, 1, "165 rows, needs 166"},
-    {"167 rows", kInfo, [](Lines& l) { l.push_back("2|"); return 167; }, 1,
-     "167 rows, needs 166"},
+     [](Lines& l) {
+       l[30] = "2|  \xC3(";
+       return 31;
+     },
+     5, "malformed UTF-8"},
+    {"165 rows", kInfo,
+     [](Lines& l) {
+       l.pop_back();
+       return 166;
+     },
+     1, "165 rows, needs 166"},
+    {"167 rows", kInfo,
+     [](Lines& l) {
+       l.push_back("2|");
+       return 167;
+     },
+     1, "167 rows, needs 166"},
     {"text tag on a banner row", kInfo,
-     [](Lines& l) { l[5][0] = '2'; return 6; }, 1, "row 5 must be a banner row"},
+     [](Lines& l) {
+       l[5][0] = '2';
+       return 6;
+     },
+     1, "row 5 must be a banner row"},
     {"banner tag on a text row", kInfo,
-     [](Lines& l) { l[12] = "3|"; return 13; }, 1, "row 12 must be a text row"},
+     [](Lines& l) {
+       l[12] = "3|";
+       return 13;
+     },
+     1, "row 12 must be a text row"},
     {"banner moved off the banner rows", kInfo,
-     [](Lines& l) { l[28] = "2|" + l[27].substr(2); return 29; }, 29, "block character"},
-    {"missing row tag", kInfo, [](Lines& l) { l[40] = "   x"; return 41; }, 1, "row tag"},
+     [](Lines& l) {
+       l[28] = "2|" + l[27].substr(2);
+       return 29;
+     },
+     29, "block character"},
+    {"missing row tag", kInfo,
+     [](Lines& l) {
+       l[40] = "   x";
+       return 41;
+     },
+     1, "row tag"},
     // ---- font art
     {"glyph row 9 pixels wide", kFont,
-     [](Lines& l) { const int n = LineOf(l, "glyph 0x41"); l[n + 2] = "#########"; return n + 3; },
+     [](Lines& l) {
+       const int n = LineOf(l, "glyph 0x41");
+       l[n + 2] = "#########";
+       return n + 3;
+     },
      9, "9 pixels wide, needs 8"},
     {"glyph row 7 pixels wide", kFont,
-     [](Lines& l) { const int n = LineOf(l, "glyph 0x41"); l[n + 2] = "#######"; return n + 3; },
+     [](Lines& l) {
+       const int n = LineOf(l, "glyph 0x41");
+       l[n + 2] = "#######";
+       return n + 3;
+     },
      8, "7 pixels wide, needs 8"},
     {"pixel neither # nor .", kFont,
-     [](Lines& l) { const int n = LineOf(l, "glyph 0x41"); l[n + 2] = "##x....."; return n + 3; },
+     [](Lines& l) {
+       const int n = LineOf(l, "glyph 0x41");
+       l[n + 2] = "##x.....";
+       return n + 3;
+     },
      3, "pixel must be"},
     {"glyph of 13 rows", kFont,
-     [](Lines& l) { const int n = LineOf(l, "glyph 0x41"); l.erase(l.begin() + n + 2); return n; },
+     [](Lines& l) {
+       const int n = LineOf(l, "glyph 0x41");
+       l.erase(l.begin() + n + 2);
+       return n;
+     },
      1, "glyph 0x41 has 13 rows, needs 14"},
     {"glyph of 15 rows", kFont,
      [](Lines& l) {
@@ -181,11 +242,19 @@ const RefusalCase kRefusals[] = {
      },
      1, "font has 255 glyphs, needs 256"},
     {"glyph skipped", kFont,
-     [](Lines& l) { const int n = LineOf(l, "glyph 0x41"); l[n - 1] = "glyph 0x43"; return n; }, 7,
-     "glyph 0x41 is missing before glyph 0x43"},
+     [](Lines& l) {
+       const int n = LineOf(l, "glyph 0x41");
+       l[n - 1] = "glyph 0x43";
+       return n;
+     },
+     7, "glyph 0x41 is missing before glyph 0x43"},
     {"glyph twice", kFont,
-     [](Lines& l) { const int n = LineOf(l, "glyph 0x42"); l[n - 1] = "glyph 0x41"; return n; }, 7,
-     "duplicate glyph 0x41"},
+     [](Lines& l) {
+       const int n = LineOf(l, "glyph 0x42");
+       l[n - 1] = "glyph 0x41";
+       return n;
+     },
+     7, "duplicate glyph 0x41"},
     // ---- panel
     {"panel text past column 79", kPanel,
      [](Lines& l) {
@@ -208,43 +277,80 @@ const RefusalCase kRefusals[] = {
      },
      1, "row 2, column 0 is never painted"},
     {"panel glyph past column 79", kPanel,
-     [](Lines& l) { l.push_back("glyphs 3 79 0x01 0x99 0x99"); return static_cast<int>(l.size()); },
+     [](Lines& l) {
+       l.push_back("glyphs 3 79 0x01 0x99 0x99");
+       return static_cast<int>(l.size());
+     },
      23, "run past column 79"},
     {"panel directive unknown", kPanel,
-     [](Lines& l) { l.push_back("paint 0 0x1F"); return static_cast<int>(l.size()); }, 1,
-     "unknown directive 'paint'"},
+     [](Lines& l) {
+       l.push_back("paint 0 0x1F");
+       return static_cast<int>(l.size());
+     },
+     1, "unknown directive 'paint'"},
     // ---- credit lines
     {"four credit lines", kCredits,
-     [](Lines& l) { l.push_back("\"one more\""); return static_cast<int>(l.size()); }, 1,
-     "more than 3 credit lines"},
+     [](Lines& l) {
+       l.push_back("\"one more\"");
+       return static_cast<int>(l.size());
+     },
+     1, "more than 3 credit lines"},
     {"two credit lines", kCredits,
-     [](Lines& l) { l.pop_back(); return static_cast<int>(l.size()) + 1; }, 1,
-     "found 2 credit lines, needs 3"},
+     [](Lines& l) {
+       l.pop_back();
+       return static_cast<int>(l.size()) + 1;
+     },
+     1, "found 2 credit lines, needs 3"},
     {"credit character outside code page 437", kCredits,
-     [](Lines& l) { l.push_back("\"\u2603\""); l.erase(l.end() - 2); return static_cast<int>(l.size()); },
+     [](Lines& l) {
+       l.push_back("\"\u2603\"");
+       l.erase(l.end() - 2);
+       return static_cast<int>(l.size());
+     },
      2, "not in code page 437"},
     // Credit lines go through the screen console, which acts on line ends; the other
     // consoles of a DOS program also act on bell, backspace and tab; NUL is no glyph.
     {"credit line holding a carriage return", kCredits,
-     [](Lines& l) { l.back() = "\"AB\u266ACD\""; return static_cast<int>(l.size()); }, 4,
-     "code 0x0D"},
+     [](Lines& l) {
+       l.back() = "\"AB\u266ACD\"";
+       return static_cast<int>(l.size());
+     },
+     4, "code 0x0D"},
     {"credit line holding a line feed", kCredits,
-     [](Lines& l) { l.back() = "\"AB\u25D9CD\""; return static_cast<int>(l.size()); }, 4,
-     "code 0x0A"},
+     [](Lines& l) {
+       l.back() = "\"AB\u25D9CD\"";
+       return static_cast<int>(l.size());
+     },
+     4, "code 0x0A"},
     {"credit line holding a bell", kCredits,
-     [](Lines& l) { l.back() = "\"A\u2022\""; return static_cast<int>(l.size()); }, 3,
-     "code 0x07"},
+     [](Lines& l) {
+       l.back() = "\"A\u2022\"";
+       return static_cast<int>(l.size());
+     },
+     3, "code 0x07"},
     {"credit line holding a backspace", kCredits,
-     [](Lines& l) { l.back() = "\"A\u25D8\""; return static_cast<int>(l.size()); }, 3,
-     "code 0x08"},
+     [](Lines& l) {
+       l.back() = "\"A\u25D8\"";
+       return static_cast<int>(l.size());
+     },
+     3, "code 0x08"},
     {"credit line holding a tab", kCredits,
-     [](Lines& l) { l.back() = "\"AB \u25CB\""; return static_cast<int>(l.size()); }, 5,
-     "code 0x09"},
+     [](Lines& l) {
+       l.back() = "\"AB \u25CB\"";
+       return static_cast<int>(l.size());
+     },
+     5, "code 0x09"},
     {"credit line holding a NUL", kCredits,
-     [](Lines& l) { l.back() = std::string("\"AB\0CD\"", 7); return static_cast<int>(l.size()); }, 4,
-     "code 0x00"},
+     [](Lines& l) {
+       l.back() = std::string("\"AB\0CD\"", 7);
+       return static_cast<int>(l.size());
+     },
+     4, "code 0x00"},
     {"credit line over 80 characters", kCredits,
-     [](Lines& l) { l.back() = "\"" + std::string(81, '=') + "\""; return static_cast<int>(l.size()); },
+     [](Lines& l) {
+       l.back() = "\"" + std::string(81, '=') + "\"";
+       return static_cast<int>(l.size());
+     },
      2, "1 to 80 characters, has 81"},
 };
 
@@ -303,7 +409,8 @@ TEST_F(ContentCompilerTest, AnOutputThatCannotBeWrittenLeavesNoOtherOutput) {
   const fs::path out = dir_ / "out";
   const std::string bad = (dir_ / "no_such_folder" / "x.png").string();
   for (const std::string& extra :
-       {" --render-body " + bad, " --render-panel " + (out / "p.png").string() + " --render-font " + bad,
+       {" --render-body " + bad,
+        " --render-panel " + (out / "p.png").string() + " --render-font " + bad,
         " --render-font " + bad + " --render-body " + (out / "b.png").string()}) {
     SCOPED_TRACE(extra);
     fs::remove_all(out);
@@ -328,8 +435,8 @@ TEST_F(ContentCompilerTest, RefusalKeepsTheEarlierOutputWhole) {
 TEST_F(ContentCompilerTest, RenderModesWritePngsOfTheRightSize) {
   const fs::path panel = dir_ / "out" / "panel.png", body = dir_ / "out" / "body.png",
                  font = dir_ / "out" / "font.png";
-  const CompilerRun run = Compile(" --render-panel " + panel.string() + " --render-body " + body.string() +
-                          " --render-font " + font.string() + " --scale 2");
+  const CompilerRun run = Compile(" --render-panel " + panel.string() + " --render-body " +
+                                  body.string() + " --render-font " + font.string() + " --scale 2");
   ASSERT_EQ(run.ExitCode, 0) << run.Errors;
   // Width and height from the PNG header: 640 x 56 and 640 x 2324 pixels, doubled.
   const auto size = [](const fs::path& path) {

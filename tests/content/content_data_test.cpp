@@ -18,7 +18,9 @@ constexpr int kColumns = 80;
 constexpr int kBodyRows = 166;
 
 uint8_t PanelGlyph(int row, int column) { return PanelImage[(row * kColumns + column) * 2]; }
-uint8_t PanelAttribute(int row, int column) { return PanelImage[(row * kColumns + column) * 2 + 1]; }
+uint8_t PanelAttribute(int row, int column) {
+  return PanelImage[(row * kColumns + column) * 2 + 1];
+}
 uint8_t BodyGlyph(int row, int column) { return BodyImage[(row * kColumns + column) * 2]; }
 uint8_t BodyAttribute(int row, int column) { return BodyImage[(row * kColumns + column) * 2 + 1]; }
 
@@ -74,8 +76,10 @@ TEST(PanelImage, CornersAndRowAttributes) {
     uint8_t Glyph;
   } corners[] = {{0, 0, 0x96}, {0, 79, 0x97}, {3, 0, 0x98}, {3, 79, 0x99}};
   for (const auto& corner : corners) {
-    EXPECT_EQ(PanelGlyph(corner.Row, corner.Column), corner.Glyph) << corner.Row << "," << corner.Column;
-    EXPECT_EQ(PanelAttribute(corner.Row, corner.Column), 0x01) << corner.Row << "," << corner.Column;
+    EXPECT_EQ(PanelGlyph(corner.Row, corner.Column), corner.Glyph)
+        << corner.Row << "," << corner.Column;
+    EXPECT_EQ(PanelAttribute(corner.Row, corner.Column), 0x01)
+        << corner.Row << "," << corner.Column;
   }
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < kColumns; ++column) {
@@ -107,7 +111,8 @@ TEST(PanelImage, LogoCellsGiveEachLetterItsPairInOrderOfFirstAppearance) {
 
 TEST(PanelImage, TextsAndBlanks) {
   EXPECT_EQ(PanelText(1, 35, 38), " is an obsidianflux production of 1994");
-  EXPECT_EQ(PanelText(2, 8, 64), "use arrow keys to move up&down the info file. ESC exits program.");
+  EXPECT_EQ(PanelText(2, 8, 64),
+            "use arrow keys to move up&down the info file. ESC exits program.");
   const struct {
     int Row, First, Last;
   } blanks[] = {{0, 1, 78}, {1, 0, 6}, {1, 73, 79}, {2, 0, 7}, {2, 72, 79}, {3, 1, 78}};
@@ -366,20 +371,21 @@ TEST(ViewerFont, LogoLettersFillRows1To13AndColumns1To14OfTheirPair) {
 
 TEST(CreditLines, ThreeLinesByteForByte) {
   const std::vector<uint8_t> wanted[3] = {
-      {0xFE, ' ', 'T', 'h', 'E', ' ', 0xC4, 0xCD, 'P', 'R', 'i', 'S', 'M', 'a', 'T', 'i', 'C',
-       'B', 'a', 'N', 'D', 'S', 0xCD, '-'},
-      {0xFE, ' ', 'C', 'o', 'd', 'e', ':', ' ', 'Z', 'q', '.', 'M', 'o', 'R', 'P', 'H', ' ', 0xC4,
-       0xCD, '(', ' ', 'O', 'B', 'S', 'i', 'D', 'i', 'A', 'N', 'F', 'L', 'U', 'X', 0xB4, ' ', ')',
-       0xCD, '-'},
-      {0xFE, ' ', 'I', 'd', 'e', 'a', ':', ' ', 'R', 'o', 'L', 'L', 'o', ' ', 'D', 'u', 'S', 'K',
-       ' ', 0xC4, 0xCD, '(', ' ', 'O', 'B', 'S', 'i', 'D', 'i', 'A', 'N', 'F', 'L', 'U', 'X', 0xB4,
-       ' ', ')', 0xCD, '-'},
+      {0xFE, ' ', 'T', 'h', 'E', ' ', 0xC4, 0xCD, 'P', 'R', 'i',  'S',
+       'M',  'a', 'T', 'i', 'C', 'B', 'a',  'N',  'D', 'S', 0xCD, '-'},
+      {0xFE, ' ', 'C', 'o', 'd',  'e',  ':', ' ',  'Z', 'q', '.',  'M', 'o',
+       'R',  'P', 'H', ' ', 0xC4, 0xCD, '(', ' ',  'O', 'B', 'S',  'i', 'D',
+       'i',  'A', 'N', 'F', 'L',  'U',  'X', 0xB4, ' ', ')', 0xCD, '-'},
+      {0xFE, ' ', 'I', 'd', 'e', 'a',  ':',  ' ',  'R', 'o', 'L',  'L', 'o', ' ',
+       'D',  'u', 'S', 'K', ' ', 0xC4, 0xCD, '(',  ' ', 'O', 'B',  'S', 'i', 'D',
+       'i',  'A', 'N', 'F', 'L', 'U',  'X',  0xB4, ' ', ')', 0xCD, '-'},
   };
   const size_t lengths[3] = {24, 38, 40};
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(wanted[i].size(), lengths[i]);
     ASSERT_EQ(CreditLines[i].Length, lengths[i]) << "line " << i + 1;
-    const std::vector<uint8_t> got(CreditLines[i].Text, CreditLines[i].Text + CreditLines[i].Length);
+    const std::vector<uint8_t> got(CreditLines[i].Text,
+                                   CreditLines[i].Text + CreditLines[i].Length);
     EXPECT_EQ(got, wanted[i]) << "line " << i + 1;
   }
 }

@@ -55,14 +55,16 @@ class DosBoxTest : public ProgramTest {
     s.Cells.assign(text, text + s.KnownRows * screen::Columns * 2);
     const pcsim::Vga& vga = M().Video();
     s.StartRow = ((vga.Crtc(0x0C) << 8) | vga.Crtc(0x0D)) / screen::Columns;
-    s.LineCompare = vga.Crtc(0x18) | ((vga.Crtc(0x07) & 0x10) << 4) | ((vga.Crtc(0x09) & 0x40) << 3);
+    s.LineCompare =
+        vga.Crtc(0x18) | ((vga.Crtc(0x07) & 0x10) << 4) | ((vga.Crtc(0x09) & 0x40) << 3);
     return s;
   }
 
   // Boots pcsim with a key script (frames), runs to the frame loop and calls back for
   // each of `count` loop frames. Returns the text screen as the loop has it.
-  screen::TextScreen RunLoopFrames(const std::string& keys, int count,
-                                   const std::function<void(const LoopFrame&, const pcsim::Image&)>& each) {
+  screen::TextScreen RunLoopFrames(
+      const std::string& keys, int count,
+      const std::function<void(const LoopFrame&, const pcsim::Image&)>& each) {
     Boot();
     RunTo("DrawBars");
     if (!keys.empty()) Keys(keys);  // frames from the loop's start
@@ -85,9 +87,12 @@ class DosBoxTest : public ProgramTest {
     ASSERT_EQ(run.VectorsBefore.size(), 1024u) << "no vector table saved before the program";
     ASSERT_EQ(run.VectorsAfter.size(), 1024u) << "no vector table saved after the program";
     for (int v = 0; v < 256; ++v) {
-      const std::vector<uint8_t> a(run.VectorsBefore.begin() + v * 4, run.VectorsBefore.begin() + v * 4 + 4);
-      const std::vector<uint8_t> b(run.VectorsAfter.begin() + v * 4, run.VectorsAfter.begin() + v * 4 + 4);
-      EXPECT_EQ(a, b) << "interrupt " << v << " vector changed by the program: " << Hex(a) << "-> " << Hex(b);
+      const std::vector<uint8_t> a(run.VectorsBefore.begin() + v * 4,
+                                   run.VectorsBefore.begin() + v * 4 + 4);
+      const std::vector<uint8_t> b(run.VectorsAfter.begin() + v * 4,
+                                   run.VectorsAfter.begin() + v * 4 + 4);
+      EXPECT_EQ(a, b) << "interrupt " << v << " vector changed by the program: " << Hex(a) << "-> "
+                      << Hex(b);
     }
   }
 
@@ -122,9 +127,8 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
   constexpr int LoopFrames = 640;
   std::vector<LoopFrame> tables;
   std::vector<Rgb> pcsimBanner(LoopFrames);
-  screen::TextScreen text = RunLoopFrames("", LoopFrames, [&](const LoopFrame& f, const pcsim::Image&) {
-    tables.push_back(f);
-  });
+  screen::TextScreen text = RunLoopFrames(
+      "", LoopFrames, [&](const LoopFrame& f, const pcsim::Image&) { tables.push_back(f); });
   ASSERT_EQ(int(tables.size()), LoopFrames);
   EXPECT_EQ(text.StartRow, screen::FirstBodyVideoRow);
   EXPECT_EQ(text.LineCompare, 336);
@@ -152,11 +156,13 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       }
     }
     ASSERT_GE(best, 0);
-    const screen::RasterMatch bars = screen::MatchRasterTable(dos, tables[best].Table, 0, 337, 1, CrossLevels);
+    const screen::RasterMatch bars =
+        screen::MatchRasterTable(dos, tables[best].Table, 0, 337, 1, CrossLevels);
     EXPECT_GE(bars.Checked, 330) << "too few lines with a background to judge";
     EXPECT_TRUE(bars.Mismatched.empty())
-        << bars.Mismatched.size() << " lines of the grab match no row of the best table (loop frame "
-        << best << "), first line " << bars.Mismatched.front() << " shows "
+        << bars.Mismatched.size()
+        << " lines of the grab match no row of the best table (loop frame " << best
+        << "), first line " << bars.Mismatched.front() << " shows "
         << screen::Describe(*dos.Background[bars.Mismatched.front()]);
 
     // Three bars, red, green and blue, each a ramp up to full and down again over 126
@@ -172,8 +178,9 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       EXPECT_GE(shape.Peak[c], 63 - CrossLevels);
       EXPECT_LE(shape.Deviation[c], CrossLevels) << "not one level a line up to the peak and down";
       std::printf("  bar %c: lines %d..%d, peak level %.1f, off the ramp by %.1f levels at most\n",
-                  "RGB"[c], shape.Runs[c][0].first, shape.Runs[c][0].first + shape.Runs[c][0].second - 1,
-                  shape.Peak[c], shape.Deviation[c]);
+                  "RGB"[c], shape.Runs[c][0].first,
+                  shape.Runs[c][0].first + shape.Runs[c][0].second - 1, shape.Peak[c],
+                  shape.Deviation[c]);
     }
 
     // The banners: one colour on every line that has them, on the yellow-green path.
@@ -182,11 +189,14 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       if (c) ++banner[uint32_t(c->R) << 16 | c->G << 8 | c->B];
     }
     ASSERT_FALSE(banner.empty());
-    const auto most = std::max_element(banner.begin(), banner.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto most =
+        std::max_element(banner.begin(), banner.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     const Rgb pulse{uint8_t(most->first >> 16), uint8_t(most->first >> 8), uint8_t(most->first)};
-    EXPECT_GE(pulse.G * 63.0 / dos.White.G, 63 - CrossLevels) << "banner colour " << screen::Describe(pulse);
-    EXPECT_LE(pulse.B * 63.0 / dos.White.B, CrossLevels) << "banner colour " << screen::Describe(pulse);
+    EXPECT_GE(pulse.G * 63.0 / dos.White.G, 63 - CrossLevels)
+        << "banner colour " << screen::Describe(pulse);
+    EXPECT_LE(pulse.B * 63.0 / dos.White.B, CrossLevels)
+        << "banner colour " << screen::Describe(pulse);
 
     // pcsim's picture of that loop frame; among equal bar states the one with the same
     // pulse, so the whole frame is the same state.
@@ -205,7 +215,8 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       });
       const screen::ForegroundMask m = screen::ReadForeground(picture, text, 400);
       std::optional<Rgb> b;
-      for (const auto& c : m.Banner) if (c && !b) b = c;
+      for (const auto& c : m.Banner)
+        if (c && !b) b = c;
       const double distance = b ? screen::LevelDistance(*b, m.White, pulse, dos.White) : 999;
       if (distance < chosenDistance) {
         chosen = candidate;
@@ -221,8 +232,9 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
     const std::string refName = file.substr(0, file.size() - 4) + "_pcsim.png";
     pcsim::WritePng(reference, refName);
     RecordProperty("pcsim_frame_for_" + file.substr(file.rfind('/') + 1), chosen);
-    std::printf("%s: loop frame %d of pcsim (%s), banner DOSBox %s pcsim %s\n", file.c_str(), chosen,
-                refName.c_str(), screen::Describe(pulse).c_str(), screen::Describe(pcsimPulse).c_str());
+    std::printf("%s: loop frame %d of pcsim (%s), banner DOSBox %s pcsim %s\n", file.c_str(),
+                chosen, refName.c_str(), screen::Describe(pulse).c_str(),
+                screen::Describe(pcsimPulse).c_str());
 
     const screen::ForegroundMask sim = screen::ReadForeground(reference, text, 400);
     // Line by line, for looking at: both backgrounds and the table rows around y - 1.
@@ -242,18 +254,23 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
       std::fclose(lines);
     }
     // pcsim itself draws row y - 1 on line y.
-    const screen::RasterMatch simBars = screen::MatchRasterTable(sim, tables[chosen].Table, 0, 337, 0, 0.5);
-    EXPECT_TRUE(simBars.Mismatched.empty()) << simBars.Mismatched.size() << " lines of pcsim's frame off its table";
+    const screen::RasterMatch simBars =
+        screen::MatchRasterTable(sim, tables[chosen].Table, 0, 337, 0, 0.5);
+    EXPECT_TRUE(simBars.Mismatched.empty())
+        << simBars.Mismatched.size() << " lines of pcsim's frame off its table";
     EXPECT_EQ(screen::FindPanelTop(reference, PanelBlue), 337);
 
     const screen::MaskComparison glyphs = screen::CompareMasks(dos, sim, 0, LastDisplayedLine + 1);
-    EXPECT_EQ(glyphs.Different, 0) << "glyph masks differ, first at x " << glyphs.FirstX << " line "
-                                   << glyphs.FirstY << " (" << glyphs.Compared << " pixels compared)";
-    EXPECT_LT(glyphs.Undecided, glyphs.Compared / 20) << "too many pixels where text and background coincide";
-    std::printf("  glyph mask: %d pixels compared, %d differ, %d undecided; bars: %d lines with a "
-                "background, as row y-2 / y-1 / y: %d / %d / %d\n",
-                glyphs.Compared, glyphs.Different, glyphs.Undecided, bars.Checked, bars.Shift[0],
-                bars.Shift[1], bars.Shift[2]);
+    EXPECT_EQ(glyphs.Different, 0)
+        << "glyph masks differ, first at x " << glyphs.FirstX << " line " << glyphs.FirstY << " ("
+        << glyphs.Compared << " pixels compared)";
+    EXPECT_LT(glyphs.Undecided, glyphs.Compared / 20)
+        << "too many pixels where text and background coincide";
+    std::printf(
+        "  glyph mask: %d pixels compared, %d differ, %d undecided; bars: %d lines with a "
+        "background, as row y-2 / y-1 / y: %d / %d / %d\n",
+        glyphs.Compared, glyphs.Different, glyphs.Undecided, bars.Checked, bars.Shift[0],
+        bars.Shift[1], bars.Shift[2]);
   }
 }
 
@@ -279,7 +296,7 @@ int ExpectOneRowAFrame(const ScrollTrack& t, int startFrame, int from, int to) {
     ADD_FAILURE() << "the window never left row " << from << " towards " << to;
     return -1;
   }
-  for (int row = from + step, i = leave; ; row += step, ++i) {
+  for (int row = from + step, i = leave;; row += step, ++i) {
     if (i >= int(t.Top.size())) {
       ADD_FAILURE() << "the frames ended at row " << row - step << " before row " << to;
       return -1;
@@ -337,13 +354,14 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   ScrollTrack pcsimTrack;
   std::vector<int> pcsimTopRow;
   std::string pcsimLog;
-  screen::TextScreen text = RunLoopFrames(
-      std::string("wait 10; hold ") + c.PcsimDown + " 200; wait 20; hold " + c.PcsimUp + " 200; wait 20; tap esc",
-      1000, [&](const LoopFrame& f, const pcsim::Image& p) {
-        if (!pcsimFinder) pcsimFinder.emplace(ViewerScreen());
-        pcsimTopRow.push_back(f.TopRow);
-        pcsimTrack.Top.push_back(WindowRow(*pcsimFinder, p, pcsimLog));
-      });
+  screen::TextScreen text =
+      RunLoopFrames(std::string("wait 10; hold ") + c.PcsimDown + " 200; wait 20; hold " +
+                        c.PcsimUp + " 200; wait 20; tap esc",
+                    1000, [&](const LoopFrame& f, const pcsim::Image& p) {
+                      if (!pcsimFinder) pcsimFinder.emplace(ViewerScreen());
+                      pcsimTopRow.push_back(f.TopRow);
+                      pcsimTrack.Top.push_back(WindowRow(*pcsimFinder, p, pcsimLog));
+                    });
   const screen::WindowFinder finder(text);
   int agree = 0, known = 0;
   for (size_t i = 1; i < pcsimTrack.Top.size(); ++i) {
@@ -406,7 +424,8 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   }
   ASSERT_GT(dark, 0) << "the found screen never went dark before the opening";
   int fadeStart = dark;
-  while (fadeStart > 0 && brightness[fadeStart - 1] >= brightness[fadeStart] && brightness[fadeStart] < 255) {
+  while (fadeStart > 0 && brightness[fadeStart - 1] >= brightness[fadeStart] &&
+         brightness[fadeStart] < 255) {
     --fadeStart;
   }
   EXPECT_EQ(brightness[fadeStart], 255) << "the fade did not start from the found screen";
@@ -416,7 +435,8 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   for (int i = dark; i < first383; ++i) {
     EXPECT_EQ(panelAnywhere[i], -1) << "frame " << i << " shows the panel before the opening";
   }
-  std::printf("fade-out: frames %d..%d; the panel's first step at frame %d\n", fadeStart, dark, first383);
+  std::printf("fade-out: frames %d..%d; the panel's first step at frame %d\n", fadeStart, dark,
+              first383);
 
   // The screen left behind.
   ASSERT_EQ(run.Screen.size(), 4002u);
@@ -452,13 +472,15 @@ TEST(DosBoxRunnerTest, KeysArriveAsTheirScanCodes) {
   dosbox::Options options;
   options.Program = std::string(DOSBOX_HELPERS_DIR) + "/KEYLOG.COM";
   options.Arguments = "KEYS.BIN";
-  options.Keys = "wait 300; tap Down; wait 100; tap KP2; wait 100; tap Up; wait 100; tap KP8; wait 100; tap Escape";
+  options.Keys =
+      "wait 300; tap Down; wait 100; tap KP2; wait 100; tap Up; wait 100; tap KP8; wait 100; tap "
+      "Escape";
   options.TimeoutSeconds = 30;
   const dosbox::Result run = dosbox::Run("runner_keys", options);
   ASSERT_TRUE(run.RunnerOk) << run.RunnerLog;
   EXPECT_EQ(run.ExitCode, 0);
-  const std::vector<uint8_t> want = {0xE0, 0x50, 0xE0, 0xD0, 0x50, 0xD0, 0xE0, 0x48, 0xE0, 0xC8,
-                                     0x48, 0xC8, 0x01, 0x81};
+  const std::vector<uint8_t> want = {0xE0, 0x50, 0xE0, 0xD0, 0x50, 0xD0, 0xE0,
+                                     0x48, 0xE0, 0xC8, 0x48, 0xC8, 0x01, 0x81};
   EXPECT_EQ(Hex(dosbox::DriveFile(run, "KEYS.BIN")), Hex(want));
 }
 
@@ -523,10 +545,11 @@ TEST_P(DosBoxRefusalTest, MessageAndExitCodeAsPcsimGivesThem) {
   EXPECT_EQ(run.ExitCode, M().ExitCode().value_or(-1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Checks, DosBoxRefusalTest,
-    ::testing::Values(RefusalCase{"Ega", "ega", "", pcsim::MachineType::Ega, 6, 22, "VGA"},
-                      RefusalCase{"Dos4", "vgaonly", "VER SET 4 0", pcsim::MachineType::Vga, 4, 0, "DOS"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Checks, DosBoxRefusalTest,
+                         ::testing::Values(RefusalCase{"Ega", "ega", "", pcsim::MachineType::Ega, 6,
+                                                       22, "VGA"},
+                                           RefusalCase{"Dos4", "vgaonly", "VER SET 4 0",
+                                                       pcsim::MachineType::Vga, 4, 0, "DOS"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

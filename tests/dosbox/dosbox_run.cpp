@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -49,11 +51,10 @@ Result Run(const std::string& name, const Options& options) {
 
   std::ostringstream cmd;
   cmd << Quote(DOSBOX_RUNNER) << " --exe " << Quote(options.Program) << " --workdir "
-      << Quote(r.Folder + "/work") << " --helpers " << Quote(DOSBOX_HELPERS_DIR)
-      << " --timeout " << options.TimeoutSeconds << " --machine " << Quote(options.Machine)
-      << " --screen " << Quote(r.Folder + "/screen.bin") << " --ivt-before "
-      << Quote(r.Folder + "/ivt_before.bin") << " --ivt-after "
-      << Quote(r.Folder + "/ivt_after.bin");
+      << Quote(r.Folder + "/work") << " --helpers " << Quote(DOSBOX_HELPERS_DIR) << " --timeout "
+      << options.TimeoutSeconds << " --machine " << Quote(options.Machine) << " --screen "
+      << Quote(r.Folder + "/screen.bin") << " --ivt-before " << Quote(r.Folder + "/ivt_before.bin")
+      << " --ivt-after " << Quote(r.Folder + "/ivt_after.bin");
   for (const std::string& line : options.Before) cmd << " --before " << Quote(line);
   if (!options.Arguments.empty()) cmd << " --args " << Quote(options.Arguments);
   if (!options.Keys.empty()) cmd << " --keys " << Quote(options.Keys);
@@ -71,7 +72,8 @@ Result Run(const std::string& name, const Options& options) {
   if (FILE* pipe = popen(cmd.str().c_str(), "r")) {
     std::array<char, 4096> buffer;
     size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.RunnerLog.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+      r.RunnerLog.append(buffer.data(), n);
     const int status = pclose(pipe);
     r.RunnerOk = status == 0;
   } else {

@@ -14,8 +14,8 @@ struct Options {
   std::string Program = DOSBOX_PROGRAM;  // BANDS.EXE unless a helper is run instead
   std::string Arguments;
   std::string Machine = "vgaonly";
-  std::vector<std::string> Before;  // DOS lines before the program in RUN.BAT
-  std::string Keys;                 // key script of the runner (host milliseconds)
+  std::vector<std::string> Before;                 // DOS lines before the program in RUN.BAT
+  std::string Keys;                                // key script of the runner (host milliseconds)
   std::vector<std::pair<int, std::string>> Shots;  // ms after start, file name
   bool Video = false;
   bool RedirectOutput = false;
@@ -23,13 +23,13 @@ struct Options {
 };
 
 struct Result {
-  bool RunnerOk = false;    // the runner itself worked (DOSBox started, ended in time)
-  std::string RunnerLog;    // everything the runner printed
-  int ExitCode = -1;        // ERRORLEVEL of the program, -1 when none was recorded
-  std::string Folder;       // where everything of this run is kept
+  bool RunnerOk = false;        // the runner itself worked (DOSBox started, ended in time)
+  std::string RunnerLog;        // everything the runner printed
+  int ExitCode = -1;            // ERRORLEVEL of the program, -1 when none was recorded
+  std::string Folder;           // where everything of this run is kept
   std::vector<uint8_t> Screen;  // 4000 bytes of B800:0000, then cursor column and row
   std::vector<uint8_t> VectorsBefore, VectorsAfter;  // 1024 bytes each
-  std::vector<uint8_t> Output;  // the program's redirected standard output
+  std::vector<uint8_t> Output;                       // the program's redirected standard output
   std::vector<std::string> ShotFiles;  // as asked for, in order (a failed grab is missing)
   std::string VideoFolder;             // frame_NNNNN.png, segments.txt
   int VideoFrames = 0;

@@ -100,8 +100,10 @@ ForegroundMask ReadForeground(const pcsim::Image& image, const TextScreen& scree
       cells[x] = PixelOf(screen, x, y);
       const CellPixel& p = cells[x];
       if (!p.Known) continue;
-      if (p.Foreground) foreground[p.FgIndex * 8 + p.BgIndex].Add(PixelAt(image, x, y));
-      else background[p.BgIndex].Add(PixelAt(image, x, y));
+      if (p.Foreground)
+        foreground[p.FgIndex * 8 + p.BgIndex].Add(PixelAt(image, x, y));
+      else
+        background[p.BgIndex].Add(PixelAt(image, x, y));
     }
     std::array<std::optional<Rgb>, 8> bg;
     for (int i = 0; i < 8; ++i) bg[i] = background[i].Most();
@@ -231,7 +233,8 @@ BarShape ReadBars(const ForegroundMask& mask, int endLine) {
     }
     for (int k = 0; k <= 60 && peakLine >= 0; ++k) {
       for (int y : {peakLine - k, peakLine + 1 + k}) {
-        if (const auto l = level(y)) shape.Deviation[c] = std::max(shape.Deviation[c], std::abs(*l - (63 - k)));
+        if (const auto l = level(y))
+          shape.Deviation[c] = std::max(shape.Deviation[c], std::abs(*l - (63 - k)));
       }
     }
   }

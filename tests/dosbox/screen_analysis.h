@@ -14,8 +14,8 @@
 namespace screen {
 
 constexpr int Columns = 80;
-constexpr int CellWidth = 8;   // 8-dot characters after the viewer's set-up
-constexpr int CharHeight = 14; // scan lines per text row
+constexpr int CellWidth = 8;    // 8-dot characters after the viewer's set-up
+constexpr int CharHeight = 14;  // scan lines per text row
 constexpr int FrameWidth = Columns * CellWidth;
 constexpr int PanelRows = 4;
 constexpr int BodyRows = 166;
@@ -59,7 +59,7 @@ CellPixel PixelOf(const TextScreen& screen, int x, int y);
 // foreground is then decided by its colour alone.
 struct ForegroundMask {
   int Lines = 0;
-  std::vector<int8_t> Mask;                   // 1 foreground, 0 background, -1 undecided
+  std::vector<int8_t> Mask;                    // 1 foreground, 0 background, -1 undecided
   std::vector<std::optional<Rgb>> Background;  // per line: colour index 0 behind the text
   std::vector<std::optional<Rgb>> Banner;      // per line: colour of index 3 text, if any
   // The info text's white (DAC entry 2 at full 63, 63, 63) as this picture renders it:

@@ -52,7 +52,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.push_back(e->d_name);
     closedir(d);
   }
   return names;
@@ -103,7 +104,8 @@ bool Codes(const std::string& text, std::vector<uint8_t>& codes) {
 
 void CheckInfoText(const std::string& source, const BodyCells& body) {
   const std::vector<std::string> lines = SplitLines(source);
-  if (lines.size() != kBodyRows) Broken("accepted an info text of rows", std::to_string(lines.size()));
+  if (lines.size() != kBodyRows)
+    Broken("accepted an info text of rows", std::to_string(lines.size()));
   for (int row = 0; row < kBodyRows; ++row) {
     const std::string& line = lines[row];
     std::vector<uint8_t> codes;
@@ -113,7 +115,9 @@ void CheckInfoText(const std::string& source, const BodyCells& body) {
       const uint8_t glyph = column < int(codes.size()) ? codes[column] : ' ';
       const uint8_t* cell = &body[(row * kScreenColumns + column) * kCellBytes];
       if (cell[0] != glyph || cell[1] != uint8_t(line[0] - '0'))
-        Broken("info row " + std::to_string(row) + " column " + std::to_string(column) + " not as the source has it", line);
+        Broken("info row " + std::to_string(row) + " column " + std::to_string(column) +
+                   " not as the source has it",
+               line);
     }
   }
 }
@@ -135,16 +139,19 @@ void CheckCreditLines(const std::string& source, const CreditTexts& credits) {
 
 void CheckAccepted(int mangled) {
   const std::vector<std::string> files = FilesIn(gOut);
-  if (files.size() != 2) Broken("accepted, but the outputs are not the two asked for", std::to_string(files.size()));
+  if (files.size() != 2)
+    Broken("accepted, but the outputs are not the two asked for", std::to_string(files.size()));
   ContentImages images;
   std::string error;
   const ContentSourcePaths paths{SourcePath(0), SourcePath(1), SourcePath(2), SourcePath(3)};
-  if (!ReadContentSources(paths, images, error)) Broken("accepted once, refused when read again", error);
+  if (!ReadContentSources(paths, images, error))
+    Broken("accepted once, refused when read again", error);
   if (ReadAll(gOut + "/content_data.cpp") != ContentSourceText(images)) {
     Broken("the written source differs from the same sources read again", kNames[mangled]);
   }
   const std::string text = ReadAll(gOut + "/content_data.cpp");
-  for (const char* declaration : {"PanelImage[640]", "BodyImage[26560]", "ViewerFont[3584]", "CreditLines[3]"})
+  for (const char* declaration :
+       {"PanelImage[640]", "BodyImage[26560]", "ViewerFont[3584]", "CreditLines[3]"})
     if (text.find(declaration) == std::string::npos) Broken("no declaration", declaration);
   for (const std::vector<uint8_t>& line : images.Credits) {
     if (line.empty() || line.size() > 80) Broken("credit line length", std::to_string(line.size()));
@@ -186,15 +193,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int mangled = data[0] & 3;
   static int lastMangled = -1;  // the others still hold the shipped text from before
   for (int s = 0; s < 4; ++s) {
-    if (s == mangled) WriteAll(SourcePath(s), std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-    else if (s == lastMangled || lastMangled < 0) WriteAll(SourcePath(s), gSources[s]);
+    if (s == mangled)
+      WriteAll(SourcePath(s), std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    else if (s == lastMangled || lastMangled < 0)
+      WriteAll(SourcePath(s), gSources[s]);
   }
   lastMangled = mangled;
   for (const std::string& name : FilesIn(gOut)) unlink((gOut + "/" + name).c_str());
 
-  std::string args[] = {"content_compiler", "--font", SourcePath(0), "--panel", SourcePath(1),
-                        "--info", SourcePath(2), "--credits", SourcePath(3),
-                        "--out", gOut + "/content_data.cpp", "--render-panel", gOut + "/panel.png"};
+  std::string args[] = {"content_compiler",
+                        "--font",
+                        SourcePath(0),
+                        "--panel",
+                        SourcePath(1),
+                        "--info",
+                        SourcePath(2),
+                        "--credits",
+                        SourcePath(3),
+                        "--out",
+                        gOut + "/content_data.cpp",
+                        "--render-panel",
+                        gOut + "/panel.png"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -208,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(errorText);
 
   if (code == 1) {
-    if (!IsRefusalLine(refusal, SourcePath(mangled))) Broken("refusal is not one line naming the source", refusal);
+    if (!IsRefusalLine(refusal, SourcePath(mangled)))
+      Broken("refusal is not one line naming the source", refusal);
     if (!FilesIn(gOut).empty()) Broken("refused, but output left behind", refusal);
   } else if (code == 0) {
     if (!refusal.empty()) Broken("accepted with a message", refusal);

@@ -146,10 +146,10 @@ class ClockCounts : public ::testing::TestWithParam<FormCase> {};
 TEST_P(ClockCounts, MatchTheCountsAndTheBus) {
   const FormCase& c = GetParam();
   uint32_t sx = 0, dx = 0;
-  ASSERT_TRUE(pcsim::ExecutionClocks(c.Bytes.data(), uint32_t(c.Bytes.size()),
-                                     pcsim::kClockModels[0], sx));
-  ASSERT_TRUE(pcsim::ExecutionClocks(c.Bytes.data(), uint32_t(c.Bytes.size()),
-                                     pcsim::kClockModels[1], dx));
+  ASSERT_TRUE(
+      pcsim::ExecutionClocks(c.Bytes.data(), uint32_t(c.Bytes.size()), pcsim::kClockModels[0], sx));
+  ASSERT_TRUE(
+      pcsim::ExecutionClocks(c.Bytes.data(), uint32_t(c.Bytes.size()), pcsim::kClockModels[1], dx));
   EXPECT_EQ(sx, c.Sx);
   EXPECT_EQ(dx, c.Dx);
 }
@@ -157,17 +157,17 @@ TEST_P(ClockCounts, MatchTheCountsAndTheBus) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, ClockCounts,
     ::testing::Values(
-        FormCase{"MovRegReg", {0x89, 0xD8}, 2, 2},                       // mov ax,bx
-        FormCase{"MovStoreTwoRegisters", {0x89, 0x00}, 2 + 1 + 1, 4},    // mov [bx+si],ax
+        FormCase{"MovRegReg", {0x89, 0xD8}, 2, 2},                           // mov ax,bx
+        FormCase{"MovStoreTwoRegisters", {0x89, 0x00}, 2 + 1 + 1, 4},        // mov [bx+si],ax
         FormCase{"MovLoadDword", {0x66, 0x8B, 0x07}, 1 + 4 + 4, 1 + 4 + 1},  // mov eax,[bx]
-        FormCase{"AddToMemory", {0x01, 0x15}, 7 + 2, 7 + 2},             // add [di],dx
+        FormCase{"AddToMemory", {0x01, 0x15}, 7 + 2, 7 + 2},                 // add [di],dx
         FormCase{"CompareMemoryImmediate", {0x83, 0x7E, 0x06, 0x00}, 5 + 1, 5 + 1},
-        FormCase{"LeaNoBusCycle", {0x8D, 0x40, 0x04}, 2, 2},             // lea ax,[bx+si+4]
+        FormCase{"LeaNoBusCycle", {0x8D, 0x40, 0x04}, 2, 2},  // lea ax,[bx+si+4]
         FormCase{"PushDword", {0x66, 0x50}, 1 + 2 + 4, 1 + 2 + 1},
         FormCase{"PopWord", {0x58}, 4 + 1, 4 + 1},
         FormCase{"RepStosdFirstIteration", {0xF3, 0x66, 0xAB}, 5 + 5 + 2 + 4, 5 + 5 + 2 + 1},
         FormCase{"MovzxFromMemory", {0x66, 0x0F, 0xB6, 0x04}, 1 + 6 + 1, 1 + 6 + 1},
-        FormCase{"ShiftRegister", {0xC1, 0xE0, 0x04}, 3, 3},            // shl ax,4
+        FormCase{"ShiftRegister", {0xC1, 0xE0, 0x04}, 3, 3},  // shl ax,4
         FormCase{"OutDx", {0xEE}, 11 + 14, 11 + 31},
         FormCase{"InImmediate", {0xE4, 0x60}, 12 + 14, 12 + 31},
         FormCase{"JccNotTaken", {0x75, 0x02}, 3, 3},

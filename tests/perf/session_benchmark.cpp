@@ -43,7 +43,8 @@ void Session(benchmark::State& state) {
     }
     m.SetKeyScript(steps);
     if (m.RunFrames(kMaxFrames) != pcsim::StopReason::Exited || m.ExitCode() != 0) {
-      state.SkipWithError(("the session did not end with exit code 0: " + m.StopDescription()).c_str());
+      state.SkipWithError(
+          ("the session did not end with exit code 0: " + m.StopDescription()).c_str());
       return;
     }
     simulated += double(m.Now()) / 1e9;
@@ -51,8 +52,7 @@ void Session(benchmark::State& state) {
   }
   state.counters["simulated_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
   state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-  state.counters["simulated_s"] =
-      benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+  state.counters["simulated_s"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(Session)

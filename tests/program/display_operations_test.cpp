@@ -13,7 +13,6 @@ namespace {
 
 using pcsim::PortAccess;
 
-
 // One expected access; for an input the value is whatever the VGA answered, and the
 // test reads it from the trace to work out the writes that follow.
 struct Access {
@@ -85,9 +84,9 @@ TEST_F(DisplayOperations, SetDacColourWritesIndexThenThreeBytesUnmasked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.Index));
-    ExpectTrace(Call("SetDacColour", {c.Index, c.Red, c.Green, c.Blue}),
-                {Out8(0x3C8, c.Index), Out8(0x3C9, c.Red), Out8(0x3C9, c.Green),
-                 Out8(0x3C9, c.Blue)});
+    ExpectTrace(
+        Call("SetDacColour", {c.Index, c.Red, c.Green, c.Blue}),
+        {Out8(0x3C8, c.Index), Out8(0x3C9, c.Red), Out8(0x3C9, c.Green), Out8(0x3C9, c.Blue)});
     EXPECT_EQ(Dac(c.Index, 0), c.ShownRed);
     EXPECT_EQ(Dac(c.Index, 1), c.Green & 0x3F);
     EXPECT_EQ(Dac(c.Index, 2), c.Blue & 0x3F);
@@ -117,9 +116,9 @@ TEST_F(DisplayOperations, WriteDacRangeWritesTriplesFromTheLowByteOfFirstAndWrap
     uint8_t FirstEntry;
   };
   const Case cases[] = {
-      {250, 10, 250},   // entries 250..255, then 0..3
-      {0x1FA, 3, 0xFA}, // bits 8-15 of first are dropped
-      {0, 256, 0},      // the whole DAC
+      {250, 10, 250},    // entries 250..255, then 0..3
+      {0x1FA, 3, 0xFA},  // bits 8-15 of first are dropped
+      {0, 256, 0},       // the whole DAC
       {7, 1, 7},
   };
   for (const Case& c : cases) {
@@ -192,18 +191,19 @@ TEST_F(DisplayOperations, SetLineCompareSpreadsTenBitsAndKeepsTheOtherBits) {
       {1023, 0xA5, 0x8D, 0xFF, 0xB5, 0xCD},
       {0, 0xFF, 0xFF, 0x00, 0xEF, 0xBF},
       {0xFC00 | 383, 0x00, 0x0D, 0x7F, 0x10, 0x0D},  // bits 10-15 are dropped
-      {0x0200, 0x10, 0x0D, 0x00, 0x00, 0x4D},         // bit 9 only
+      {0x0200, 0x10, 0x0D, 0x00, 0x00, 0x4D},        // bit 9 only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "line " << c.Line << " overflow 0x" << std::hex
                                     << int(c.Overflow) << " max scan 0x" << int(c.MaxScan));
     M().Video().SetCrtc(0x07, c.Overflow);
     M().Video().SetCrtc(0x09, c.MaxScan);
-    ExpectTrace(Call("SetLineCompare", {c.Line}),
-                {Out16(pc::kCrtcIndex, uint16_t(0x18 | c.Low << 8)), Out8(pc::kCrtcIndex, 0x07),
-                 In8(pc::kCrtcData, c.Overflow), Out16(pc::kCrtcIndex, uint16_t(0x07 | c.NewOverflow << 8)),
-                 Out8(pc::kCrtcIndex, 0x09), In8(pc::kCrtcData, c.MaxScan),
-                 Out16(pc::kCrtcIndex, uint16_t(0x09 | c.NewMaxScan << 8))});
+    ExpectTrace(
+        Call("SetLineCompare", {c.Line}),
+        {Out16(pc::kCrtcIndex, uint16_t(0x18 | c.Low << 8)), Out8(pc::kCrtcIndex, 0x07),
+         In8(pc::kCrtcData, c.Overflow), Out16(pc::kCrtcIndex, uint16_t(0x07 | c.NewOverflow << 8)),
+         Out8(pc::kCrtcIndex, 0x09), In8(pc::kCrtcData, c.MaxScan),
+         Out16(pc::kCrtcIndex, uint16_t(0x09 | c.NewMaxScan << 8))});
     EXPECT_EQ(M().Video().Crtc(0x18), c.Low);
     EXPECT_EQ(M().Video().Crtc(0x07), c.NewOverflow);
     EXPECT_EQ(M().Video().Crtc(0x09), c.NewMaxScan);
@@ -231,7 +231,8 @@ StatusPolls Polls(const std::vector<PortAccess>& trace) {
   StatusPolls p;
   bool previous = false;
   for (size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i].Port != pc::kInputStatus1 || trace[i].IsOut || trace[i].Width != 8) p.OnlyStatusReads = false;
+    if (trace[i].Port != pc::kInputStatus1 || trace[i].IsOut || trace[i].Width != 8)
+      p.OnlyStatusReads = false;
     const bool retrace = trace[i].Value & 0x08;
     if (i == 0) p.FirstInRetrace = retrace;
     if (i > 0 && retrace && !previous) ++p.RetraceStarts;
@@ -271,14 +272,22 @@ TEST_F(DisplayOperations, WaitRetracesCountsRetraceStarts) {
 // ---- Sequencer, clock and panning --------------------------------------------------------
 
 std::vector<Access> EightDotSequence(uint8_t misc, uint8_t clocking) {
-  return {In8(0x3CC, misc),   Out8(0x3C2, uint8_t(misc & 0xF3)),
-          Out8(0x3C4, 0x00),  Out8(0x3C5, 0x00),
-          Out8(0x3C4, 0x00),  Out8(0x3C5, 0x03),
-          Out8(0x3C4, 0x01),  In8(0x3C5, clocking),
+  return {In8(0x3CC, misc),
+          Out8(0x3C2, uint8_t(misc & 0xF3)),
+          Out8(0x3C4, 0x00),
+          Out8(0x3C5, 0x00),
+          Out8(0x3C4, 0x00),
+          Out8(0x3C5, 0x03),
+          Out8(0x3C4, 0x01),
+          In8(0x3C5, clocking),
           Out8(0x3C5, uint8_t(clocking | 0x01)),
-          Out8(0x3C4, 0x00),  Out8(0x3C5, 0x00),
-          Out8(0x3C4, 0x00),  Out8(0x3C5, 0x03),
-          {pc::kInputStatus1, 8, false, 0}, Out8(0x3C0, 0x33), Out8(0x3C0, 0x00)};
+          Out8(0x3C4, 0x00),
+          Out8(0x3C5, 0x00),
+          Out8(0x3C4, 0x00),
+          Out8(0x3C5, 0x03),
+          {pc::kInputStatus1, 8, false, 0},
+          Out8(0x3C0, 0x33),
+          Out8(0x3C0, 0x00)};
 }
 
 // The status value is the beam's; it is taken from the trace itself.

@@ -11,7 +11,6 @@ namespace {
 
 using pc::kDacData, pc::kDacWriteIndex, pc::kInputStatus1, pc::kCrtcIndex;
 
-
 struct PulseWrite {
   pcsim::SimTime Time = 0;  // of the blue byte, on which the DAC takes the colour
   uint8_t Red = 0, Green = 0, Blue = 0;
@@ -43,7 +42,8 @@ FrameLoopTrace Parse(const std::vector<pcsim::PortAccess>& t) {
       lastStatusLow = !(a.Value & 0x08);
     } else if (a.IsOut && a.Port == kCrtcIndex) {
       const uint8_t index = uint8_t(a.Value);
-      if (a.Width == 16 && (index == 0x0C || index == 0x0D)) out.StartAddressWrites.push_back(a.TimeNs);
+      if (a.Width == 16 && (index == 0x0C || index == 0x0D))
+        out.StartAddressWrites.push_back(a.TimeNs);
     } else if (a.IsOut && a.Port == kDacWriteIndex && a.Value == 3) {
       EXPECT_LT(i + 3, t.size()) << "entry 3 selected but not written";
       if (i + 3 >= t.size()) break;
@@ -123,11 +123,15 @@ TEST_F(TitlePulseTest, EachCallStepsOnceAndTurnsAtTheEnds) {
   Boot();
   RunTo("DrawBars");
   struct Case {
-    uint8_t Level, Rising;      // before the call
+    uint8_t Level, Rising;       // before the call
     uint8_t After, RisingAfter;  // level written and kept, direction after
   };
-  for (const Case& c : {Case{63, 0, 62, 0}, {1, 0, 0, 1}, {0, 1, 1, 1}, {62, 1, 63, 0},
-                        {30, 1, 31, 1}, {30, 0, 29, 0}}) {
+  for (const Case& c : {Case{63, 0, 62, 0},
+                        {1, 0, 0, 1},
+                        {0, 1, 1, 1},
+                        {62, 1, 63, 0},
+                        {30, 1, 31, 1},
+                        {30, 0, 29, 0}}) {
     SetBytes("PulseLevel", {c.Level});
     SetBytes("PulseRising", {c.Rising});
     const size_t mark = M().PortTrace().size();

@@ -51,14 +51,13 @@ Table ExpectedTable(uint64_t n) {
   return t;
 }
 
-
 bool IsRead(const pcsim::PortAccess& a, uint16_t port) { return !a.IsOut && a.Port == port; }
 bool IsWrite(const pcsim::PortAccess& a, uint16_t port) { return a.IsOut && a.Port == port; }
 
 // One pass of PlayRasterFrame as the port trace shows it.
 struct Pass {
-  size_t FirstAccess = 0;   // its first read of the status port
-  size_t LastAccess = 0;    // its last blue write
+  size_t FirstAccess = 0;          // its first read of the status port
+  size_t LastAccess = 0;           // its last blue write
   pcsim::SimTime RetraceSeen = 0;  // the read that found the retrace starting
   std::vector<pcsim::SimTime> BlueTimes;
   Table Rows{};
@@ -81,7 +80,8 @@ std::vector<Pass> FindPasses(const std::vector<pcsim::PortAccess>& t) {
     bool sawLow = false, rose = false;
     pcsim::SimTime riseTime = 0;
     while (j < t.size() && IsRead(t[j], kInputStatus1)) {
-      if (!(t[j].Value & 0x08)) sawLow = true;
+      if (!(t[j].Value & 0x08))
+        sawLow = true;
       else if (sawLow && !rose) {
         rose = true;
         riseTime = t[j].TimeNs;
@@ -176,8 +176,8 @@ TEST_F(RasterBarsTest, SineTableHoldsOneRoundedSinePeriod) {
     int Index;
     uint16_t Value;
   };
-  for (const Telling& e : {Telling{0, 112}, {1, 115}, {2, 117}, {3, 120}, {75, 213},
-                           {150, 57}, {255, 112}}) {
+  for (const Telling& e :
+       {Telling{0, 112}, {1, 115}, {2, 117}, {3, 120}, {75, 213}, {150, 57}, {255, 112}}) {
     EXPECT_EQ(built[e.Index], e.Value) << "entry " << e.Index;
   }
   for (int i = 0; i < 256; ++i) {
@@ -204,9 +204,14 @@ TEST_F(RasterBarsTest, FirstFrameTableHasTheBarsAtTheirStartingRows) {
     int Index;
     Rgb6 Colour;
   };
-  for (const Row& row : {Row{120, {8, 0, 63}}, {150, {38, 0, 34}}, {175, {63, 0, 9}},
-                         {176, {63, 0, 8}}, {213, {26, 0, 0}}, {276, {0, 63, 0}},
-                         {277, {0, 63, 0}}, {340, {0, 0, 0}}}) {
+  for (const Row& row : {Row{120, {8, 0, 63}},
+                         {150, {38, 0, 34}},
+                         {175, {63, 0, 9}},
+                         {176, {63, 0, 8}},
+                         {213, {26, 0, 0}},
+                         {276, {0, 63, 0}},
+                         {277, {0, 63, 0}},
+                         {340, {0, 0, 0}}}) {
     EXPECT_EQ(t[row.Index], row.Colour) << "row " << row.Index;
   }
   EXPECT_EQ(Phases(), (std::array<uint16_t, 3>{1, 76, 151}));

@@ -57,7 +57,8 @@ std::vector<FadeEvent> ParseFade(const std::vector<pcsim::PortAccess>& t) {
       EXPECT_EQ(a.Value, 0) << "palette write from entry " << a.Value;
       FadeEvent e{false, a.TimeNs, {}};
       ++i;
-      while (i < t.size() && t[i].IsOut && t[i].Port == kDacData && e.Written.size() < kPaletteBytes)
+      while (i < t.size() && t[i].IsOut && t[i].Port == kDacData &&
+             e.Written.size() < kPaletteBytes)
         e.Written.push_back(uint8_t(t[i++].Value));
       EXPECT_EQ(e.Written.size(), kPaletteBytes) << "a short palette write";
       events.push_back(std::move(e));
@@ -107,7 +108,8 @@ class PaletteFadeTest : public ProgramTest {
   }
   Bytes768 Dac() {
     Bytes768 d(kPaletteBytes);
-    for (size_t i = 0; i < kPaletteBytes; ++i) d[i] = M().Video().DacComponent(int(i / 3), int(i % 3));
+    for (size_t i = 0; i < kPaletteBytes; ++i)
+      d[i] = M().Video().DacComponent(int(i / 3), int(i % 3));
     return d;
   }
   // Paced steps: each write right after its wait, each wait one display frame after
@@ -117,7 +119,8 @@ class PaletteFadeTest : public ProgramTest {
     for (size_t k = 0; k < steps; ++k) {
       const FadeEvent& wait = e[from + 2 * k];
       const FadeEvent& write = e[from + 2 * k + 1];
-      EXPECT_LT(write.Time - wait.Time, 20'000u) << "step " << k + 1 << ": write late after the retrace";
+      EXPECT_LT(write.Time - wait.Time, 20'000u)
+          << "step " << k + 1 << ": write late after the retrace";
       if (k > 0) {
         EXPECT_NEAR(double(wait.Time - e[from + 2 * k - 2].Time) / frame, 1.0, 0.01)
             << "step " << k + 1 << " missed its retrace";
@@ -128,8 +131,8 @@ class PaletteFadeTest : public ProgramTest {
 
 TEST_F(PaletteFadeTest, FadeToBlackLowersEveryComponentIn63PacedSteps) {
   BootToFade();
-  for (const Bytes768& source : {RandomPalette(1), Bytes768(kPaletteBytes, 0),
-                                 Bytes768(kPaletteBytes, 63)}) {
+  for (const Bytes768& source :
+       {RandomPalette(1), Bytes768(kPaletteBytes, 0), Bytes768(kPaletteBytes, 63)}) {
     const std::vector<FadeEvent> e = Call("FadeToBlack", source);
     std::string pattern;
     for (int k = 0; k < 63; ++k) pattern += "WP";
@@ -151,7 +154,8 @@ TEST_F(PaletteFadeTest, FadeFromBlackBeforeAnyOtherFadeRisesFromBlack) {
   for (int k = 0; k < 63; ++k) pattern += "WP";
   ASSERT_EQ(Kinds(e), pattern);
   ExpectPaced(e, 0, 63);
-  for (int k = 1; k <= 63; ++k) ASSERT_EQ(e[2 * k - 1].Written, Map(target, Raised, k)) << "write " << k;
+  for (int k = 1; k <= 63; ++k)
+    ASSERT_EQ(e[2 * k - 1].Written, Map(target, Raised, k)) << "write " << k;
   EXPECT_EQ(Bytes("FadePalette", kPaletteBytes), target);
   EXPECT_EQ(Dac(), target);
 }

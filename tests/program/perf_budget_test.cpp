@@ -35,8 +35,7 @@ constexpr double kShareAllowed = 0.75;
 // The whole session a user sees: the opening, Down held to the end of the text, Up held
 // back to the top, Esc. Every kind of frame (idle, scrolling, start and end of a scroll)
 // is in it.
-constexpr const char* kSession =
-    "wait 160; hold down 170; wait 5; hold up 170; wait 5; tap esc";
+constexpr const char* kSession = "wait 160; hold down 170; wait 5; hold up 170; wait 5; tap esc";
 constexpr uint64_t kSessionFrames = 1200;
 
 struct Worst {
@@ -108,8 +107,8 @@ class FrameBudgetTest : public ProgramTest {
         static_cast<unsigned long long>(sx.Span.PortAccesses),
         static_cast<unsigned long long>(sx.Span.Clock[0]), sx.Micros, kClockModels[0].Name,
         100 * sx.Micros / windowMicros, windowMicros, dx.Micros, kClockModels[1].Name,
-        100 * dx.Micros / windowMicros, flat, 100 * flat / windowMicros,
-        BytesPerInstruction(spans), allowed, allowed - sx.Micros);
+        100 * dx.Micros / windowMicros, flat, 100 * flat / windowMicros, BytesPerInstruction(spans),
+        allowed, allowed - sx.Micros);
     std::string key = std::string(what) + " margin us";
     std::replace(key.begin(), key.end(), ' ', '_');  // an XML attribute name
     RecordProperty(key, std::to_string(allowed - sx.Micros));

@@ -54,11 +54,11 @@ class StartUpTest : public runtime_test::RuntimeTest {
   // call with AL = 1Ah and display code, and passes every other call on.
   void AnswerDisplayCode(uint8_t code) {
     runtime_test::InstallInFront(M(), 0x10,
-                                 {0x3D, 0x00, 0x1A,   // cmpw $0x1A00, %ax
-                                  0x75, 0x06,         // jne chain
-                                  0xB0, 0x1A,         // movb $0x1A, %al
-                                  0xBB, code, 0x00,   // movw $code, %bx
-                                  0xCF});             // iret; chain follows
+                                 {0x3D, 0x00, 0x1A,  // cmpw $0x1A00, %ax
+                                  0x75, 0x06,        // jne chain
+                                  0xB0, 0x1A,        // movb $0x1A, %al
+                                  0xBB, code, 0x00,  // movw $code, %bx
+                                  0xCF});            // iret; chain follows
   }
 };
 

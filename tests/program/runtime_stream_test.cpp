@@ -31,13 +31,13 @@ class StreamTest : public runtime_test::RuntimeTest {
   // written than asked, as on a full disk, and passes every other call on.
   void TakeOneByteLessOnWrites() {
     runtime_test::InstallInFront(M(), 0x21,
-                                 {0x80, 0xFC, 0x40,   // cmpb $0x40, %ah
-                                  0x75, 0x08,         // jne chain
-                                  0x89, 0xC8,         // movw %cx, %ax
-                                  0x48,               // decw %ax
-                                  0xF8,               // clc
-                                  0xFB,               // sti
-                                  0xCA, 0x02, 0x00}); // lret $2: the flags as they are now
+                                 {0x80, 0xFC, 0x40,    // cmpb $0x40, %ah
+                                  0x75, 0x08,          // jne chain
+                                  0x89, 0xC8,          // movw %cx, %ax
+                                  0x48,                // decw %ax
+                                  0xF8,                // clc
+                                  0xFB,                // sti
+                                  0xCA, 0x02, 0x00});  // lret $2: the flags as they are now
   }
 
   // The byte counts of the DOS writes since the mark, all on handle 1.

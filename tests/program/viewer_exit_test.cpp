@@ -17,7 +17,8 @@ class ViewerExit : public ViewerTextTest {
     const uint16_t text = Word("CreditLines", uint16_t(index * 4));
     const uint16_t length = Word("CreditLines", uint16_t(index * 4 + 2));
     std::vector<uint8_t> bytes(length);
-    for (uint16_t i = 0; i < length; ++i) bytes[i] = M().ReadByte(M().ProgramLinear(uint16_t(text + i)));
+    for (uint16_t i = 0; i < length; ++i)
+      bytes[i] = M().ReadByte(M().ProgramLinear(uint16_t(text + i)));
     return bytes;
   }
 };
@@ -92,7 +93,8 @@ TEST_F(ViewerExit, TheCreditLinesStandOnRows0To2InTheFoundAttributeAndTheProgram
 }
 
 TEST_F(ViewerExit, TheWholeRunEndsWith0OnEveryProcessorFromThe386On) {
-  for (pcsim::CpuClass cpu : {pcsim::CpuClass::I386, pcsim::CpuClass::I486, pcsim::CpuClass::I586}) {
+  for (pcsim::CpuClass cpu :
+       {pcsim::CpuClass::I386, pcsim::CpuClass::I486, pcsim::CpuClass::I586}) {
     SCOPED_TRACE(pcsim::CpuClassName(cpu));
     pcsim::MachineConfig config;
     config.Cpu = cpu;

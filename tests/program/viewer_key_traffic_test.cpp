@@ -176,7 +176,8 @@ struct RunRecord {
     constexpr size_t kShown = 400;
     std::ostringstream s;
     s << "seed " << Seed << "; bytes sent at the start of loop frame N:";
-    if (Sent.size() > kShown) s << "\n  (" << Sent.size() - kShown << " earlier frames with bytes left out)";
+    if (Sent.size() > kShown)
+      s << "\n  (" << Sent.size() - kShown << " earlier frames with bytes left out)";
     for (size_t i = Sent.size() > kShown ? Sent.size() - kShown : 0; i < Sent.size(); ++i) {
       s << "\n  " << Sent[i].first << ":";
       for (uint8_t b : Sent[i].second) {
@@ -203,7 +204,8 @@ class KeyTraffic : public ProgramTest {
     Boot();
     RunTo("DrawBars");
     ASSERT_EQ(M().VectorsNow()[9].Offset, Sym("KeyboardInterrupt"));
-    ASSERT_EQ(RunFrames(1), StopReason::FrameLimit) << M().StopDescription();  // loop frame 0 starts
+    ASSERT_EQ(RunFrames(1), StopReason::FrameLimit)
+        << M().StopDescription();  // loop frame 0 starts
 
     ViewerModel model;
     TrafficSource source(seed, idleEsc);
@@ -235,18 +237,20 @@ class KeyTraffic : public ProgramTest {
       ++totals.Frames;
       ended = model.EndFrame();
       if (model.Scrolling()) ++totals.ScrollFrames;
-      if (model.Scrolling() && model.Last() == DownKey && model.Top() == LastTopRow) ++totals.AtLastRow;
-      if (model.Scrolling() && model.Last() == UpKey && model.Top() == FirstTopRow) ++totals.AtFirstRow;
+      if (model.Scrolling() && model.Last() == DownKey && model.Top() == LastTopRow)
+        ++totals.AtLastRow;
+      if (model.Scrolling() && model.Last() == UpKey && model.Top() == FirstTopRow)
+        ++totals.AtFirstRow;
       const StopReason stop = RunFrames(1);
       if (ended) {
-        ASSERT_EQ(stop, StopReason::Exited)
-            << "the viewer did not end in loop frame " << frame << ": " << M().StopDescription()
-            << "\n" << record.Describe();
+        ASSERT_EQ(stop, StopReason::Exited) << "the viewer did not end in loop frame " << frame
+                                            << ": " << M().StopDescription() << "\n"
+                                            << record.Describe();
         if (frame < loopFrames) ++totals.EarlyEnds;
       } else {
         ASSERT_EQ(stop, StopReason::FrameLimit)
-            << "the viewer stopped in loop frame " << frame << ": " << M().StopDescription()
-            << "\n" << record.Describe();
+            << "the viewer stopped in loop frame " << frame << ": " << M().StopDescription() << "\n"
+            << record.Describe();
         ExpectState(model, record, frame);
         if (HasFailure()) return;
       }
@@ -265,7 +269,8 @@ class KeyTraffic : public ProgramTest {
     ASSERT_EQ(Byte("KeysHeld"), model.Held()) << "KeysHeld after loop frame " << frame << "\n"
                                               << record.Describe();
     ASSERT_EQ(Byte("LastMakeCode"), model.Last())
-        << "LastMakeCode after loop frame " << frame << "\n" << record.Describe();
+        << "LastMakeCode after loop frame " << frame << "\n"
+        << record.Describe();
     ASSERT_EQ(int16_t(Word("TopRow")), model.Top()) << "TopRow after loop frame " << frame << "\n"
                                                     << record.Describe();
   }
@@ -280,13 +285,14 @@ class KeyTraffic : public ProgramTest {
       for (uint16_t i = 0; i < length; ++i) {
         ASSERT_EQ(M().ReadByte(0xB8000 + uint32_t(line * 160 + i * 2)),
                   M().ReadByte(M().ProgramLinear(uint16_t(text + i))))
-            << "credit line " << line << ", column " << i << "\n" << record.Describe();
+            << "credit line " << line << ", column " << i << "\n"
+            << record.Describe();
       }
     }
     ASSERT_TRUE(M().VectorsAtExit().has_value());
     for (int v = 0; v < 256; ++v) {
-      ASSERT_EQ((*M().VectorsAtExit())[v], M().VectorsAtStart()[v])
-          << "interrupt " << v << "\n" << record.Describe();
+      ASSERT_EQ((*M().VectorsAtExit())[v], M().VectorsAtStart()[v]) << "interrupt " << v << "\n"
+                                                                    << record.Describe();
     }
   }
 
@@ -296,12 +302,13 @@ class KeyTraffic : public ProgramTest {
       RunSeed(seed, loopFrames, true, totals);
       if (HasFailure()) return;
     }
-    std::printf("%llu runs, %llu frames, %llu bytes; %llu ended early by Esc; %llu frames "
-                "scrolling, %llu of them Down at the last row, %llu Up at the first\n",
-                (unsigned long long)totals.Runs, (unsigned long long)totals.Frames,
-                (unsigned long long)totals.Bytes, (unsigned long long)totals.EarlyEnds,
-                (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow,
-                (unsigned long long)totals.AtFirstRow);
+    std::printf(
+        "%llu runs, %llu frames, %llu bytes; %llu ended early by Esc; %llu frames "
+        "scrolling, %llu of them Down at the last row, %llu Up at the first\n",
+        (unsigned long long)totals.Runs, (unsigned long long)totals.Frames,
+        (unsigned long long)totals.Bytes, (unsigned long long)totals.EarlyEnds,
+        (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow,
+        (unsigned long long)totals.AtFirstRow);
     RecordProperty("Runs", std::to_string(totals.Runs));
     RecordProperty("Bytes", std::to_string(totals.Bytes));
     // A stream that never scrolls, never presses on against either end or never ends
@@ -330,11 +337,12 @@ TEST_F(KeyTraffic, SoakManySeeds) { RunSeeds(100000u, 2000, 400); }
 TEST_F(KeyTraffic, SoakHundredThousandFramesThenEsc) {
   Totals totals;
   RunSeed(7, 100000, false, totals);
-  std::printf("%llu frames, %llu bytes, %llu frames scrolling, %llu Down at the last row, "
-              "%llu Up at the first\n",
-              (unsigned long long)totals.Frames, (unsigned long long)totals.Bytes,
-              (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow,
-              (unsigned long long)totals.AtFirstRow);
+  std::printf(
+      "%llu frames, %llu bytes, %llu frames scrolling, %llu Down at the last row, "
+      "%llu Up at the first\n",
+      (unsigned long long)totals.Frames, (unsigned long long)totals.Bytes,
+      (unsigned long long)totals.ScrollFrames, (unsigned long long)totals.AtLastRow,
+      (unsigned long long)totals.AtFirstRow);
   EXPECT_EQ(totals.Runs, 1u);
   EXPECT_EQ(totals.EarlyEnds, 0u);
   EXPECT_GT(totals.ScrollFrames, 50000u);

@@ -53,7 +53,8 @@ class ViewerKeys : public ProgramTest {
   // Display starts written (in rows) between two recorded frames, or to the end.
   std::vector<int> StartRowsWritten(size_t fromFrame = 0, size_t toFrame = SIZE_MAX) {
     const size_t from = fromFrame == 0 ? traceMark_ : frames_.at(fromFrame).TraceSize;
-    const size_t to = toFrame >= frames_.size() ? M().PortTrace().size() : frames_[toFrame].TraceSize;
+    const size_t to =
+        toFrame >= frames_.size() ? M().PortTrace().size() : frames_[toFrame].TraceSize;
     std::vector<int> rows;
     int high = -1;
     const std::vector<pcsim::PortAccess>& trace = M().PortTrace();
@@ -143,7 +144,8 @@ TEST_F(ViewerKeys, TheSeparateArrowsAndTheirKeypadTwinsScrollAlike) {
       {"grey down", "byte 0xE0; byte 0x50; wait 20; byte 0xE0; byte 0xD0; wait 10", +1},
       {"keypad 8", "byte 0x50; wait 40; byte 0xD0; byte 0x48; wait 20; byte 0xC8; wait 10", -1},
       {"grey up",
-       "byte 0x50; wait 40; byte 0xD0; byte 0xE0; byte 0x48; wait 20; byte 0xE0; byte 0xC8; wait 10",
+       "byte 0x50; wait 40; byte 0xD0; byte 0xE0; byte 0x48; wait 20; byte 0xE0; byte 0xC8; wait "
+       "10",
        -1},
   };
   for (const Case& c : cases) {
@@ -152,7 +154,8 @@ TEST_F(ViewerKeys, TheSeparateArrowsAndTheirKeypadTwinsScrollAlike) {
     const size_t start = c.Direction > 0 ? 0 : 40;
     PlayWhileRunning(c.Script, start + 30);
     const int from = frames_[start].TopRow;
-    EXPECT_EQ(TopRows(start, start + 21), Join({from}, Range(from + c.Direction, from + 20 * c.Direction)));
+    EXPECT_EQ(TopRows(start, start + 21),
+              Join({from}, Range(from + c.Direction, from + 20 * c.Direction)));
     EXPECT_EQ(TopRows(start + 21, start + 30), Repeat(from + 20 * c.Direction, 9));
     EXPECT_EQ(frames_[start + 10].KeysHeld, 1);
     EXPECT_EQ(frames_.back().KeysHeld, 0);
@@ -162,8 +165,10 @@ TEST_F(ViewerKeys, TheSeparateArrowsAndTheirKeypadTwinsScrollAlike) {
 
 TEST_F(ViewerKeys, TwinsHeldTogetherShareOneEntry) {
   // Grey Down, then keypad 2 as well; grey Down up first, then keypad 2.
-  PlayWhileRunning("byte 0xE0; byte 0x50; wait 5; byte 0x50; wait 5; byte 0xE0; byte 0xD0; wait 5;"
-                   "byte 0xD0; wait 5", 20);
+  PlayWhileRunning(
+      "byte 0xE0; byte 0x50; wait 5; byte 0x50; wait 5; byte 0xE0; byte 0xD0; wait 5;"
+      "byte 0xD0; wait 5",
+      20);
   EXPECT_EQ(frames_[4].KeysHeld, 1);
   EXPECT_EQ(frames_[9].KeysHeld, 1) << "the same entry counted twice";
   EXPECT_EQ(frames_[14].KeysHeld, 0) << "the first release clears the shared entry";
@@ -175,7 +180,8 @@ TEST_F(ViewerKeys, TwinsHeldTogetherShareOneEntry) {
 
 TEST_F(ViewerKeys, WithTwoKeysHeldTheLastPressOrRepeatSetsTheDirection) {
   // Down from frame 0; Up pressed as well at 30; Down repeats at 40; Up released at 50.
-  PlayWhileRunning("byte 0x50; wait 30; byte 0x48; wait 10; byte 0x50; wait 10; byte 0xC8; wait 10", 60);
+  PlayWhileRunning("byte 0x50; wait 30; byte 0x48; wait 10; byte 0x50; wait 10; byte 0xC8; wait 10",
+                   60);
   EXPECT_EQ(TopRows(0, 31), Join({4}, Range(5, 34)));
   EXPECT_EQ(TopRows(31, 41), Range(33, 24)) << "Up pressed later wins";
   EXPECT_EQ(frames_[35].KeysHeld, 2);
@@ -192,7 +198,8 @@ TEST_F(ViewerKeys, WithTwoKeysHeldTheLastPressOrRepeatSetsTheDirection) {
 
 TEST_F(ViewerKeys, AnotherKeyWhileDownIsHeldStopsTheScrollUntilDownRepeats) {
   // Down from frame 0; A pressed at 20 and released at 22; Down repeats at 50.
-  PlayWhileRunning("byte 0x50; wait 20; byte 0x1E; wait 2; byte 0x9E; wait 28; byte 0x50; wait 10", 60);
+  PlayWhileRunning("byte 0x50; wait 20; byte 0x1E; wait 2; byte 0x9E; wait 28; byte 0x50; wait 10",
+                   60);
   EXPECT_EQ(TopRows(0, 21), Join({4}, Range(5, 24)));
   EXPECT_EQ(frames_[22].KeysHeld, 2);
   EXPECT_EQ(frames_[23].KeysHeld, 1);
@@ -226,10 +233,11 @@ TEST_F(ViewerKeys, EscAloneEndsTheViewerInTheFrameItIsTaken) {
 }
 
 TEST_F(ViewerKeys, NumLockWrappedArrowCountsAsShiftAndArrow) {
-  PlayWhileRunning("byte 0xE0; byte 0x2A; byte 0xE0; byte 0x50; wait 10;"
-                   "byte 0xE0; byte 0xD0; byte 0xE0; byte 0xAA; wait 10;"
-                   "numwrap on; press down; wait 20; release down; wait 10",
-                   50);
+  PlayWhileRunning(
+      "byte 0xE0; byte 0x2A; byte 0xE0; byte 0x50; wait 10;"
+      "byte 0xE0; byte 0xD0; byte 0xE0; byte 0xAA; wait 10;"
+      "numwrap on; press down; wait 20; release down; wait 10",
+      50);
   EXPECT_EQ(frames_[5].KeysHeld, 2);
   EXPECT_EQ(frames_[5].LastMakeCode, Down);
   EXPECT_EQ(TopRows(0, 11), Join({4}, Range(5, 14)));
@@ -245,9 +253,10 @@ TEST_F(ViewerKeys, NumLockWrappedArrowCountsAsShiftAndArrow) {
 
 TEST_F(ViewerKeys, PauseSequenceRaisesTheCountToTwoAndBackAndChangesNothingElse) {
   // The first half, then the rest; then the real Pause key.
-  PlayWhileRunning("byte 0xE1; byte 0x1D; byte 0x45; wait 5; byte 0xE1; byte 0x9D; byte 0xC5;"
-                   "wait 5; tap pause; wait 10",
-                   25);
+  PlayWhileRunning(
+      "byte 0xE1; byte 0x1D; byte 0x45; wait 5; byte 0xE1; byte 0x9D; byte 0xC5;"
+      "wait 5; tap pause; wait 10",
+      25);
   EXPECT_EQ(frames_[4].KeysHeld, 2);  // 0xE1 does nothing, then the Ctrl and Num Lock codes
   EXPECT_EQ(frames_[4].LastMakeCode, 0x45);
   EXPECT_EQ(frames_[9].KeysHeld, 0);
@@ -266,9 +275,10 @@ TEST_F(ViewerKeys, AReleaseOfAKeyPressedBeforeTheHandlerWentInChangesNothing) {
   RunTo("SetDacColour");  // the opening: the key goes to the BIOS
   M().SendKeyBytes({A});
   RunTo("DrawBars");
-  PlayWhileRunning("byte 0x9E; wait 3; byte 0x1E; wait 3; byte 0x2A; wait 3; byte 0x9E; byte 0xAA;"
-                   "wait 3",
-                   12, false);
+  PlayWhileRunning(
+      "byte 0x9E; wait 3; byte 0x1E; wait 3; byte 0x2A; wait 3; byte 0x9E; byte 0xAA;"
+      "wait 3",
+      12, false);
   EXPECT_EQ(frames_[2].KeysHeld, 0);
   EXPECT_EQ(frames_[2].LastScanByte, A | 0x80);
   EXPECT_EQ(frames_[5].KeysHeld, 1) << "a repeat now counts as a press";
@@ -279,8 +289,8 @@ TEST_F(ViewerKeys, AReleaseOfAKeyPressedBeforeTheHandlerWentInChangesNothing) {
 }
 
 TEST_F(ViewerKeys, TheHandlerReadsTheDataPortOnceAndSendsOneEndOfInterruptPerByte) {
-  const std::vector<uint8_t> bytes{Down, 0xE0, Up, 0xE0, Up | 0x80, Down | 0x80, 0xE1, 0x1D,
-                                   0x45, A,    A | 0x80};
+  const std::vector<uint8_t> bytes{Down, 0xE0, Up,   0xE0, Up | 0x80, Down | 0x80,
+                                   0xE1, 0x1D, 0x45, A,    A | 0x80};
   std::string script;
   for (uint8_t b : bytes) script += "byte " + std::to_string(b) + "; wait 1;";
   PlayWhileRunning(script, bytes.size() + 5);

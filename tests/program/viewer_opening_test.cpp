@@ -69,7 +69,8 @@ TEST_F(ViewerScreen, OpeningFadesTheTextInAndRaisesThePanelOneLinePerStep) {
     const int windowEnd = f.PanelLine < 0 ? WindowLines : std::min(WindowLines, f.PanelLine);
     f.WindowProblems = CheckTextLines(picture, 0, windowEnd, window, 0, font);
     if (f.PanelLine >= 0)
-      f.PanelProblems = CheckTextLines(picture, f.PanelLine, ShownLines - f.PanelLine, panel, 0, font);
+      f.PanelProblems =
+          CheckTextLines(picture, f.PanelLine, ShownLines - f.PanelLine, panel, 0, font);
     if (f.FadeStep == 8 || f.FadeStep == 17 || f.FadeStep == 40 || f.FadeStep == 63)
       pcsim::WritePng(picture, std::string(::testing::TempDir()) + "viewer_opening_fadestep" +
                                    std::to_string(f.FadeStep) + ".png");
@@ -171,7 +172,8 @@ TEST_F(ViewerScreen, WindowShowsTheLast24BodyRowsAtTopRow146) {
   EXPECT_EQ(CheckTextLines(LastFrame(), 0, WindowLines, BodyRows(142, 24), 0, font, &blind), "");
   EXPECT_LT(blind, 20);
   EXPECT_NE(CheckTextLines(LastFrame(), 0, WindowLines, BodyRows(141, 24), 0, font), "");
-  EXPECT_EQ(CheckTextLines(LastFrame(), 337, ShownLines - 337, Bytes("PanelImage", 640), 0, font), "");
+  EXPECT_EQ(CheckTextLines(LastFrame(), 337, ShownLines - 337, Bytes("PanelImage", 640), 0, font),
+            "");
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ inline std::string CheckTextLines(const pcsim::Image& image, int firstLine, int 
         if (it == colourOf.end()) {
           colourOf[index] = seen;
         } else if (!(it->second == seen)) {
-          problems << "line " << y << " (row " << row << " scan " << scan << ") column "
-                   << column << " dot " << dot << ": colour " << index << " is " << Show(seen)
-                   << " here but " << Show(it->second) << " earlier on the line\n";
+          problems << "line " << y << " (row " << row << " scan " << scan << ") column " << column
+                   << " dot " << dot << ": colour " << index << " is " << Show(seen) << " here but "
+                   << Show(it->second) << " earlier on the line\n";
           ++reported;
           consistent = false;
           break;

@@ -50,7 +50,8 @@ TEST_F(ScreenText, InitScreenTextAsksTheBiosAndTakesOverInterrupt1BAndTheStreams
   EXPECT_EQ(calls[3].Dx, Sym("ScreenBreakHandler"));
   for (const pcsim::ServiceCall& c : calls) EXPECT_TRUE(c.Known);
 
-  EXPECT_EQ(M().VectorsNow()[0x1B], (pcsim::FarPointer{Sym("ScreenBreakHandler"), M().ProgramSegment()}));
+  EXPECT_EQ(M().VectorsNow()[0x1B],
+            (pcsim::FarPointer{Sym("ScreenBreakHandler"), M().ProgramSegment()}));
   EXPECT_EQ(Bytes("ScreenSize", 2), (std::vector<uint8_t>{79, 24}));
   EXPECT_EQ(Byte("TextAttribute"), 0x1E);
   // The standard output stream's device is now the screen (offset 12 of the record).
@@ -87,7 +88,7 @@ TEST_F(ScreenText, ScreenConsoleWritesAtTheCursorAndMovesIt) {
   struct Case {
     const char* Name;
     std::string Text;
-    int Row, Column;  // the cursor before
+    int Row, Column;                         // the cursor before
     std::vector<std::pair<int, int>> Cells;  // where each printable character lands
     int EndRow, EndColumn;
   };
@@ -113,8 +114,8 @@ TEST_F(ScreenText, ScreenConsoleWritesAtTheCursorAndMovesIt) {
     const uint16_t at = uint16_t(c.EndRow * 80 + c.EndColumn);
     const std::vector<pcsim::PortAccess> trace = TraceSince(mark);
     ASSERT_EQ(trace.size(), 4u);
-    const uint16_t expected[4][2] = {{0x3D4, 0x0E}, {0x3D5, uint16_t(at >> 8)}, {0x3D4, 0x0F},
-                                     {0x3D5, uint16_t(at & 0xFF)}};
+    const uint16_t expected[4][2] = {
+        {0x3D4, 0x0E}, {0x3D5, uint16_t(at >> 8)}, {0x3D4, 0x0F}, {0x3D5, uint16_t(at & 0xFF)}};
     for (int i = 0; i < 4; ++i) {
       EXPECT_TRUE(trace[i].IsOut);
       EXPECT_EQ(trace[i].Width, 8);

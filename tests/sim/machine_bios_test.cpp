@@ -38,7 +38,9 @@ struct FontRowsCase {
 };
 
 // Test listings show the case, not its bytes.
-inline void PrintTo(const FontRowsCase& c, std::ostream* os) { *os << int(c.Height) << "-line font"; }
+inline void PrintTo(const FontRowsCase& c, std::ostream* os) {
+  *os << int(c.Height) << "-line font";
+}
 
 class MachineFontLoad : public ::testing::TestWithParam<FontRowsCase> {};
 

@@ -203,9 +203,11 @@ class PcsimCommandUsage : public PcsimCommand, public ::testing::WithParamInterf
 TEST_P(PcsimCommandUsage, BadUsageGetsOneLineAndExitCodeTwo) {
   fs::create_directories(dir / "adir");
   std::ofstream(dir / "nul.keys", std::ios::binary) << std::string("wait 10\ntap e\0sc\n", 18);
-  const std::pair<std::string, std::string> places[] = {
-      {"@passwd", "/etc/passwd"},  {"@missing", Out("NOPE.EXE")}, {"@dir", Out("adir")},
-      {"@nulkeys", Out("nul.keys")}, {"@snap1:", "1:" + Out("first.png")}};
+  const std::pair<std::string, std::string> places[] = {{"@passwd", "/etc/passwd"},
+                                                        {"@missing", Out("NOPE.EXE")},
+                                                        {"@dir", Out("adir")},
+                                                        {"@nulkeys", Out("nul.keys")},
+                                                        {"@snap1:", "1:" + Out("first.png")}};
   std::vector<std::string> args = GetParam().Args;
   for (std::string& a : args)
     for (const auto& [place, path] : places)
@@ -223,42 +225,44 @@ TEST_P(PcsimCommandUsage, BadUsageGetsOneLineAndExitCodeTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PcsimCommandUsage,
-    ::testing::Values(UsageCase{"UnknownKey", {"--keys", "tap kp77"}, true, "kp77"},
-                      UsageCase{"BadFrameCount", {"--frames", "ten"}, true, "ten"},
-                      UsageCase{"BadSnap", {"--snap", "x:a.png"}, true, "--snap"},
-                      UsageCase{"BadCpu", {"--cpu", "68000"}, true, "68000"},
-                      UsageCase{"UnknownSymbol",
-                                {"--watch", "NoSuchThing", "--watch-out", "/dev/null"},
-                                true,
-                                "NoSuchThing"},
-                      UsageCase{"NotMz", {"@passwd"}, false, "not an MZ"},
-                      UsageCase{"MissingProgram", {"@missing"}, false, "NOPE.EXE"},
-                      UsageCase{"UnknownOption", {"--colour"}, true, "--colour"},
-                      UsageCase{"HugeWait", {"--keys", "wait 18446744073709551615"}, true,
-                                "18446744073709551615"},
-                      UsageCase{"HugeHold", {"--keys", "hold down 18446744073709551615"}, true,
-                                "18446744073709551615"},
-                      UsageCase{"WaitBeyond64Bits", {"--keys", "wait 99999999999999999999"}, true,
-                                "99999999999999999999"},
-                      UsageCase{"HugeFrames", {"--frames", "18446744073709551615"}, true,
-                                "18446744073709551615"},
-                      // Leading zeros are decimal: 0256 is 256, no byte (octal it was 174).
-                      UsageCase{"DecimalByteOutOfRange", {"--keys", "byte 0256"}, true, "0256"},
-                      UsageCase{"ProgramIsADirectory", {"@dir"}, false, "directory"},
-                      UsageCase{"KeysIsADirectory", {"--keys", "@dir"}, true, "directory"},
-                      UsageCase{"NulByteInKeyFile", {"--keys", "@nulkeys"}, true, "NUL"},
-                      UsageCase{"SnapInMissingDirectory",
-                                {"--snap", "@snap1:", "--snap", "5:/nonexistent/a.png"}, true,
-                                "/nonexistent/a.png"},
-                      UsageCase{"SnapIsADirectory", {"--snap", "@snap1:", "--snap", "5:@dir"},
-                                true, "directory"},
-                      UsageCase{"TextOutInMissingDirectory",
-                                {"--snap", "@snap1:", "--text-out", "/nonexistent/t.txt"}, true,
-                                "/nonexistent/t.txt"},
-                      UsageCase{"TraceIsADirectory", {"--snap", "@snap1:", "--trace", "@dir"},
-                                true, "directory"},
-                      UsageCase{"RecordOverAFile", {"--snap", "@snap1:", "--record", "@passwd"},
-                                true, "/etc/passwd"}),
+    ::testing::Values(
+        UsageCase{"UnknownKey", {"--keys", "tap kp77"}, true, "kp77"},
+        UsageCase{"BadFrameCount", {"--frames", "ten"}, true, "ten"},
+        UsageCase{"BadSnap", {"--snap", "x:a.png"}, true, "--snap"},
+        UsageCase{"BadCpu", {"--cpu", "68000"}, true, "68000"},
+        UsageCase{"UnknownSymbol",
+                  {"--watch", "NoSuchThing", "--watch-out", "/dev/null"},
+                  true,
+                  "NoSuchThing"},
+        UsageCase{"NotMz", {"@passwd"}, false, "not an MZ"},
+        UsageCase{"MissingProgram", {"@missing"}, false, "NOPE.EXE"},
+        UsageCase{"UnknownOption", {"--colour"}, true, "--colour"},
+        UsageCase{
+            "HugeWait", {"--keys", "wait 18446744073709551615"}, true, "18446744073709551615"},
+        UsageCase{
+            "HugeHold", {"--keys", "hold down 18446744073709551615"}, true, "18446744073709551615"},
+        UsageCase{"WaitBeyond64Bits",
+                  {"--keys", "wait 99999999999999999999"},
+                  true,
+                  "99999999999999999999"},
+        UsageCase{"HugeFrames", {"--frames", "18446744073709551615"}, true, "18446744073709551615"},
+        // Leading zeros are decimal: 0256 is 256, no byte (octal it was 174).
+        UsageCase{"DecimalByteOutOfRange", {"--keys", "byte 0256"}, true, "0256"},
+        UsageCase{"ProgramIsADirectory", {"@dir"}, false, "directory"},
+        UsageCase{"KeysIsADirectory", {"--keys", "@dir"}, true, "directory"},
+        UsageCase{"NulByteInKeyFile", {"--keys", "@nulkeys"}, true, "NUL"},
+        UsageCase{"SnapInMissingDirectory",
+                  {"--snap", "@snap1:", "--snap", "5:/nonexistent/a.png"},
+                  true,
+                  "/nonexistent/a.png"},
+        UsageCase{"SnapIsADirectory", {"--snap", "@snap1:", "--snap", "5:@dir"}, true, "directory"},
+        UsageCase{"TextOutInMissingDirectory",
+                  {"--snap", "@snap1:", "--text-out", "/nonexistent/t.txt"},
+                  true,
+                  "/nonexistent/t.txt"},
+        UsageCase{"TraceIsADirectory", {"--snap", "@snap1:", "--trace", "@dir"}, true, "directory"},
+        UsageCase{
+            "RecordOverAFile", {"--snap", "@snap1:", "--record", "@passwd"}, true, "/etc/passwd"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

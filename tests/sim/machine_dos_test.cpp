@@ -117,7 +117,8 @@ TEST(MachineDos, CtrlCTypedAheadIsFoundByAConsoleWrite) {
   ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
   EXPECT_EQ(rig.Byte(kCount23), 1);
   EXPECT_EQ(rig.m->ConsoleBytes(), "hello");
-  EXPECT_EQ(rig.m->ReadWord(pc::kBdaKeyHead), rig.m->ReadWord(pc::kBdaKeyTail));  // DOS took the Ctrl-C out
+  EXPECT_EQ(rig.m->ReadWord(pc::kBdaKeyHead),
+            rig.m->ReadWord(pc::kBdaKeyTail));  // DOS took the Ctrl-C out
 }
 
 TEST(MachineDos, CtrlCWithDosOwnHandlerEndsTheProgram) {

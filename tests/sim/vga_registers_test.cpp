@@ -75,14 +75,15 @@ TEST(VgaAttribute, DefaultPaletteMapsTextColoursToTheirDacEntries) {
     rig.Out(0x3C9, 0);
     rig.Out(0x3C9, static_cast<uint8_t>(63 - colour));
   }
-  for (int colour = 0; colour < 16; ++colour) rig.PutCell(colour, 0x20, static_cast<uint8_t>(colour << 4));
+  for (int colour = 0; colour < 16; ++colour)
+    rig.PutCell(colour, 0x20, static_cast<uint8_t>(colour << 4));
   rig.RunUntilFrame(2);
   const Image& image = rig.frames.at(2);
   for (int colour = 0; colour < 16; ++colour) {
     // Attribute bit 7 blinks by default, so background 8-15 shows as 0-7.
     const int shown = colour & 7;
-    EXPECT_EQ(PixelAt(image, colour * 9 + 4, 5),
-              (Rgb{Widen6To8(static_cast<uint8_t>(shown + 1)), 0, Widen6To8(static_cast<uint8_t>(63 - shown))}))
+    EXPECT_EQ(PixelAt(image, colour * 9 + 4, 5), (Rgb{Widen6To8(static_cast<uint8_t>(shown + 1)), 0,
+                                                      Widen6To8(static_cast<uint8_t>(63 - shown))}))
         << "colour " << colour;
   }
 }

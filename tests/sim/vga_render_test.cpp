@@ -19,7 +19,8 @@ namespace {
 void LoadCodedFont(Vga& vga, int height) {
   std::vector<uint8_t> glyphs(256 * height);
   for (int g = 0; g < 256; ++g) {
-    for (int s = 0; s < height; ++s) glyphs[g * height + s] = static_cast<uint8_t>((g & 15) << 4 | (s & 15));
+    for (int s = 0; s < height; ++s)
+      glyphs[g * height + s] = static_cast<uint8_t>((g & 15) << 4 | (s & 15));
   }
   vga.LoadFont(0, 0, 256, height, glyphs.data());
 }
@@ -90,14 +91,13 @@ TEST_P(VgaSplitScreen, LowerPartRestartsAtCellZeroRowScanZero) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VgaSplitScreen,
-    ::testing::Values(SplitCase{"WindowFromRow5SplitAt99", 400, 99, 16},
-                      SplitCase{"SplitAfterLine0", 0, 0, 16},
-                      SplitCase{"FourteenLineRowsSplitAt336", 320, 336, 14},
-                      SplitCase{"FourteenLineRowsNoSplit", 320, 400, 14},
-                      SplitCase{"SplitOnLastLine", 80, 398, 16}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VgaSplitScreen,
+                         ::testing::Values(SplitCase{"WindowFromRow5SplitAt99", 400, 99, 16},
+                                           SplitCase{"SplitAfterLine0", 0, 0, 16},
+                                           SplitCase{"FourteenLineRowsSplitAt336", 320, 336, 14},
+                                           SplitCase{"FourteenLineRowsNoSplit", 320, 400, 14},
+                                           SplitCase{"SplitOnLastLine", 80, 398, 16}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct LatchCase {
   const char* Name;
@@ -129,11 +129,11 @@ TEST_P(VgaStartAddress, IsLatchedAtTheStartOfVerticalRetrace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VgaStartAddress,
-    ::testing::Values(LatchCase{"MidFrame", 100, 3}, LatchCase{"InTheVerticalBlank", 400, 3},
-                      LatchCase{"RightAfterRetraceStart", 0, 4}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VgaStartAddress,
+                         ::testing::Values(LatchCase{"MidFrame", 100, 3},
+                                           LatchCase{"InTheVerticalBlank", 400, 3},
+                                           LatchCase{"RightAfterRetraceStart", 0, 4}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 Rgb RowColour(int r) {
   return {Widen6To8(static_cast<uint8_t>(r & 63)), Widen6To8(static_cast<uint8_t>(r >> 6)),
@@ -249,18 +249,22 @@ INSTANTIATE_TEST_SUITE_P(
         ColourChangeCase{"EntryNoColourShows", {Dac(100, 63, 63, 0), Dac(6, 1, 2, 3)}, false},
         ColourChangeCase{"EntryShownByTwoColours", {Attr(0x09, 0x04), Dac(4, 9, 50, 9)}, true},
         ColourChangeCase{"EntryLeftBehindByItsColour",
-                         {Attr(0x02, 0x50), Dac(0x50, 40, 0, 40), Dac(2, 63, 63, 63)}, true},
+                         {Attr(0x02, 0x50), Dac(0x50, 40, 0, 40), Dac(2, 63, 63, 63)},
+                         true},
         ColourChangeCase{"PelMaskFoldsBrightEntries",
                          {Dac(8, 0, 0, 63), {{0x3C6, 0x0F}}, Dac(9, 63, 0, 0), Dac(57, 0, 63, 0)},
                          true},
         ColourChangeCase{"ColourSelectPicksAnotherBank",
-                         {Attr(0x30, 0x8C), Attr(0x34, 0x05), Dac(0x51, 7, 7, 7), Dac(0x41, 1, 1, 1),
-                          Dac(1, 60, 0, 0)},
+                         {Attr(0x30, 0x8C), Attr(0x34, 0x05), Dac(0x51, 7, 7, 7),
+                          Dac(0x41, 1, 1, 1), Dac(1, 60, 0, 0)},
                          true},
         ColourChangeCase{"PlaneEnableNarrowsTheColours",
-                         {Attr(0x32, 0x03), Dac(3, 33, 0, 33), Dac(15, 0, 0, 0)}, true},
+                         {Attr(0x32, 0x03), Dac(3, 33, 0, 33), Dac(15, 0, 0, 0)},
+                         true},
         ColourChangeCase{"BorderOfABlankedScreen",
-                         {{{0x3C4, 0x01}, {0x3C5, 0x20}}, Attr(0x31, 0x07), Dac(7, 11, 22, 33),
+                         {{{0x3C4, 0x01}, {0x3C5, 0x20}},
+                          Attr(0x31, 0x07),
+                          Dac(7, 11, 22, 33),
                           Dac(0, 50, 50, 50)},
                          true}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -307,13 +311,11 @@ TEST_P(VgaNinthColumn, RepeatsColumnEightOnlyForLineGraphics) {
   EXPECT_EQ(PixelAt(image, 8, 8), c.NinthIsForeground ? white : blue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VgaNinthColumn,
-                         ::testing::Values(NinthColumnCase{0xC4, 0x0C, true},
-                                           NinthColumnCase{0xDF, 0x0C, true},
-                                           NinthColumnCase{0xC4, 0x08, false},
-                                           NinthColumnCase{0xBF, 0x0C, false},
-                                           NinthColumnCase{0xE0, 0x0C, false},
-                                           NinthColumnCase{0x41, 0x0C, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VgaNinthColumn,
+    ::testing::Values(NinthColumnCase{0xC4, 0x0C, true}, NinthColumnCase{0xDF, 0x0C, true},
+                      NinthColumnCase{0xC4, 0x08, false}, NinthColumnCase{0xBF, 0x0C, false},
+                      NinthColumnCase{0xE0, 0x0C, false}, NinthColumnCase{0x41, 0x0C, false}));
 
 TEST(VgaRender, EveryCellOfALineIsDrawnWholeUpToTheLastColumn) {
   // Equal neighbours, line graphics and the last cell's ninth column, with and without
@@ -343,8 +345,8 @@ TEST(VgaRender, EveryCellOfALineIsDrawnWholeUpToTheLastColumn) {
         const int px = c * 9 + x - shift;
         if (px < 0) continue;
         const Rgb want = kind < 2 ? white : kind == 2 ? yellow : (x == 0 ? yellow : red);
-        ASSERT_EQ(PixelAt(image, px, 16 + 7), want) << "cell " << c << " column " << x
-                                                    << " panning " << int(panning);
+        ASSERT_EQ(PixelAt(image, px, 16 + 7), want)
+            << "cell " << c << " column " << x << " panning " << int(panning);
       }
     }
     // Panned by one, the last column shows the first column of the next cell in memory.
@@ -443,7 +445,8 @@ TEST(VgaRender, CursorBlinksOnItsRowsAndHidesWhenStartPassesEnd) {
 
 TEST(VgaRender, DefaultScreenAsPngRoundTrips) {
   VgaRig rig;
-  const std::string text = "pcsim VGA: \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \x80\x81\x82\x8E\x99 0123456789";
+  const std::string text =
+      "pcsim VGA: \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \x80\x81\x82\x8E\x99 0123456789";
   for (int row = 0; row < 16; ++row) {
     for (size_t i = 0; i < text.size(); ++i) {
       rig.PutCell(row * 80 + 2 + static_cast<int>(i), static_cast<uint8_t>(text[i]),

@@ -29,9 +29,9 @@ std::vector<Edge> SampleEdges(Vga& vga, SimTime from, SimTime to, SimTime step) 
 struct ModeCase {
   const char* Name;
   bool EightDot;
-  int Clock;          // misc output bits 2-3
-  double LineNs;      // expected line period
-  double DisplayNs;   // expected visible part of a line
+  int Clock;         // misc output bits 2-3
+  double LineNs;     // expected line period
+  double DisplayNs;  // expected visible part of a line
 };
 
 // Test listings show the case, not its bytes.
@@ -214,7 +214,8 @@ TEST(VgaTiming, RetraceStartsAtItsExactNanosecondAfterMinutesOfRunning) {
   Vga vga;
   vga.SetRendering(false);
   for (const uint64_t k : {0ull, 1ull, 45'000ull, 46'000ull, 46'001ull}) {
-    const SimTime start = FirstNsOfDot(static_cast<unsigned __int128>(k) * 404100 + 412 * 900, 28322000);
+    const SimTime start =
+        FirstNsOfDot(static_cast<unsigned __int128>(k) * 404100 + 412 * 900, 28322000);
     vga.AdvanceTo(start - 1);
     EXPECT_EQ(vga.FramesStarted(), k) << "frame " << k;
     EXPECT_EQ(vga.In(0x3DA, start - 1) & 0x08, 0) << "frame " << k;
@@ -252,8 +253,8 @@ TEST(VgaTiming, ALineIsDrawnAtTheNanosecondItsVisiblePartEnds) {
   rig.RunUntilFrame(3);
   const Image& image = rig.frames.at(3);
   for (int y = 0; y < 400; ++y) {
-    ASSERT_EQ(PixelAt(image, 100, y),
-              (Rgb{Widen6To8(static_cast<uint8_t>(y & 63)), Widen6To8(static_cast<uint8_t>(y >> 6)), Widen6To8(7)}))
+    ASSERT_EQ(PixelAt(image, 100, y), (Rgb{Widen6To8(static_cast<uint8_t>(y & 63)),
+                                           Widen6To8(static_cast<uint8_t>(y >> 6)), Widen6To8(7)}))
         << "scan line " << y;
   }
 }

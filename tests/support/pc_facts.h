@@ -17,11 +17,11 @@ constexpr uint16_t kInputStatus1 = 0x3DA;
 
 // BIOS data area, by linear address.
 constexpr uint32_t kBda = 0x400;
-constexpr uint32_t kBdaShiftFlags = 0x417;   // byte: shifts and locks
-constexpr uint32_t kBdaShiftFlags2 = 0x418;  // byte: keys held, bit 3 paused
-constexpr uint32_t kBdaKeyHead = 0x41A;      // word: offset of the next key in the buffer
-constexpr uint32_t kBdaKeyTail = 0x41C;      // word: offset where the next key goes
-constexpr uint32_t kBdaBreakFlag = 0x471;    // byte: bit 7 set by Ctrl+Break
+constexpr uint32_t kBdaShiftFlags = 0x417;      // byte: shifts and locks
+constexpr uint32_t kBdaShiftFlags2 = 0x418;     // byte: keys held, bit 3 paused
+constexpr uint32_t kBdaKeyHead = 0x41A;         // word: offset of the next key in the buffer
+constexpr uint32_t kBdaKeyTail = 0x41C;         // word: offset where the next key goes
+constexpr uint32_t kBdaBreakFlag = 0x471;       // byte: bit 7 set by Ctrl+Break
 constexpr uint32_t kBdaKeyBufferStart = 0x480;  // word: the buffer's first offset
 constexpr uint32_t kBdaKeyBufferEnd = 0x482;    // word: the offset past its end
 constexpr uint32_t kBdaLastRow = 0x484;         // byte: text rows less one

@@ -69,8 +69,10 @@ class Process {
           const std::string& errPath) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<std::string> env = EnvironmentWith(display);
     std::vector<char*> cargs = CArgs(args), cenv = CArgs(env);
     if (posix_spawnp(&pid_, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) pid_ = -1;
@@ -162,8 +164,8 @@ class VirtualDisplay {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, (scratch + ".xvfb").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   "3",         "-screen",
+                                     "0",    "1600x1000x24", "-nolisten", "tcp"};
     std::vector<char*> cargs = CArgs(args);
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, cargs.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -194,8 +196,9 @@ class PcsimWindow : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!pcsim::ProgramOnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    scratch_ = Scratch("pcsim_window_" +
-                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    scratch_ =
+        Scratch("pcsim_window_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
     display_ = std::make_unique<VirtualDisplay>((scratch_ / "display").string());
@@ -232,7 +235,8 @@ TEST_F(PcsimWindow, ShowsThePcsimFramesAndTakesTheKeyboard) {
   const std::string csv = (scratch_ / "top_row.csv").string();
   Process pcsim({PCSIM_PATH, BANDS_EXE_PATH, "--window", "--record", frames.string(), "--watch",
                  "TopRow", "--watch-out", csv},
-                display_->Name(), (scratch_ / "pcsim.out").string(), (scratch_ / "pcsim.err").string());
+                display_->Name(), (scratch_ / "pcsim.out").string(),
+                (scratch_ / "pcsim.err").string());
   ASSERT_TRUE(pcsim.Started());
 
   const std::string window = Tool({"xdotool", "search", "--sync", "--name", "^pcsim: BANDS.EXE$"});
@@ -361,10 +365,10 @@ TEST_F(PcsimWindow, KeepsTheVgaRefreshForThirtySeconds) {
 pcsim::Image DecodeFrame(const std::string& video, int n, const std::string& scratch) {
   const std::string path = scratch + "_frame.png";
   std::string out;
-  const int rc = RunTool({"ffmpeg", "-v", "error", "-y", "-i", video, "-vf",
-                          "select=eq(n\\," + std::to_string(n - 1) + ")", "-frames:v", "1",
-                          "-pix_fmt", "rgb24", path},
-                         "", out, scratch);
+  const int rc = RunTool(
+      {"ffmpeg", "-v", "error", "-y", "-i", video, "-vf",
+       "select=eq(n\\," + std::to_string(n - 1) + ")", "-frames:v", "1", "-pix_fmt", "rgb24", path},
+      "", out, scratch);
   if (rc != 0) return {};
   return pcsim::ReadPng(path);
 }
@@ -384,11 +388,11 @@ TEST(PcsimRecording, AnimatedPngHoldsEveryFrameAtTheVgaRate) {
                          "", out, dir + "/pcsim");
   ASSERT_EQ(rc, 124) << ReadText(dir + "/pcsim.err");
 
-  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                     "-show_entries", "stream=width,height,r_frame_rate,nb_read_frames", "-of",
-                     "csv=p=0", video},
-                    "", out, dir + "/probe"),
-            0);
+  ASSERT_EQ(
+      RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+               "stream=width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0", video},
+              "", out, dir + "/probe"),
+      0);
   int width = 0, height = 0, frames = 0;
   double num = 0, den = 1;
   ASSERT_EQ(std::sscanf(out.c_str(), "%d,%d,%lf/%lf,%d", &width, &height, &num, &den, &frames), 5)
@@ -433,10 +437,11 @@ TEST(PcsimRecording, VideoRateIsTheExactVgaRefresh) {
                     out, dir + "/pcsim"),
             124)
       << ReadText(dir + "/pcsim.err");
-  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                     "-show_entries", "stream=r_frame_rate,nb_read_frames", "-of", "csv=p=0", video},
-                    "", out, dir + "/probe"),
-            0);
+  ASSERT_EQ(
+      RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+               "stream=r_frame_rate,nb_read_frames", "-of", "csv=p=0", video},
+              "", out, dir + "/probe"),
+      0);
   // 28.322 MHz / (900 dots x 449 lines) = 283220/4041 frames a second.
   EXPECT_EQ(out, "283220/4041,20\n");
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
@@ -499,14 +504,16 @@ TEST_P(PcsimWindowUsage, GetsAOneLineError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PcsimWindowUsage,
-    ::testing::Values(
-        UsageCase{"NoDisplay", {"--window"}, false, "no display"},
-        UsageCase{"ScaleZero", {"--window", "--scale", "0"}, true, "--scale"},
-        UsageCase{"ScaleNine", {"--window", "--scale", "9"}, true, "--scale"},
-        UsageCase{"ScaleNotANumber", {"--window", "--scale", "2x"}, true, "--scale"},
-        UsageCase{"ScaleWithoutWindow", {"--scale", "3"}, true, "goes with --window"},
-        UsageCase{"UnknownOption", {"--windw"}, true, "unknown option --windw"},
-        UsageCase{"UnknownVideoType", {"--record-video", "run.avi"}, true, "unsupported video type"}),
+    ::testing::Values(UsageCase{"NoDisplay", {"--window"}, false, "no display"},
+                      UsageCase{"ScaleZero", {"--window", "--scale", "0"}, true, "--scale"},
+                      UsageCase{"ScaleNine", {"--window", "--scale", "9"}, true, "--scale"},
+                      UsageCase{"ScaleNotANumber", {"--window", "--scale", "2x"}, true, "--scale"},
+                      UsageCase{"ScaleWithoutWindow", {"--scale", "3"}, true, "goes with --window"},
+                      UsageCase{"UnknownOption", {"--windw"}, true, "unknown option --windw"},
+                      UsageCase{"UnknownVideoType",
+                                {"--record-video", "run.avi"},
+                                true,
+                                "unsupported video type"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

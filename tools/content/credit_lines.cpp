@@ -13,13 +13,20 @@ namespace {
 // NUL is no character at all.
 const char* ConsoleControlName(uint8_t code) {
   switch (code) {
-    case 0x00: return "NUL";
-    case 0x07: return "bell";
-    case 0x08: return "backspace";
-    case 0x09: return "tab";
-    case 0x0A: return "line feed";
-    case 0x0D: return "carriage return";
-    default: return nullptr;
+    case 0x00:
+      return "NUL";
+    case 0x07:
+      return "bell";
+    case 0x08:
+      return "backspace";
+    case 0x09:
+      return "tab";
+    case 0x0A:
+      return "line feed";
+    case 0x0D:
+      return "carriage return";
+    default:
+      return nullptr;
   }
 }
 
@@ -58,9 +65,9 @@ bool ReadCreditLines(const std::string& path, CreditTexts& credits, std::string&
       if (const char* name = ConsoleControlName(codes[k])) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", codes[k]);
-        error = SourceError(path, number, CharacterColumn(line, textStart) + static_cast<int>(k),
-                            std::string("credit line holds code ") + hex + ", a console control (" +
-                                name + ")");
+        error = SourceError(
+            path, number, CharacterColumn(line, textStart) + static_cast<int>(k),
+            std::string("credit line holds code ") + hex + ", a console control (" + name + ")");
         return false;
       }
     }

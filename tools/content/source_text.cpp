@@ -39,7 +39,8 @@ bool ReadSourceLines(const std::string& path, std::vector<std::string>& lines, s
     text.append(chunk, static_cast<size_t>(n));
     if (text.size() > kMaxSourceBytes) {
       close(fd);
-      return Fail("larger than " + std::to_string(kMaxSourceBytes) + " bytes, no content source is");
+      return Fail("larger than " + std::to_string(kMaxSourceBytes) +
+                  " bytes, no content source is");
     }
   }
   close(fd);
