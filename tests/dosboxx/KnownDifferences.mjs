@@ -13,20 +13,64 @@
 //    the sequencer draws 8-dot characters, for which 0 means no shift. pcsim is right: the
 //    VGA's panning count follows the character width. So DOSBox-X's dot x is pcsim's dot
 //    x + 1, and its dot 639, shifted in from the cell after column 79, is not compared.
+// 4. Only for the page, which runs at the host's pace: the moment is found by the bars
+//    (one period is 255 frames), and the banner colour, whose pulse has a period of 126
+//    frames, must be one colour on the yellow-to-green path wherever pcsim shows its own
+//    banner colour, not that same colour (option anyPulse).
 
 export const Width8 = 640, Height8 = 392;
 
 // Compares one DOSBox-X frame with pcsim's. found: {rows: [text], cursor: [row, col]}
 // describes the found screen. Returns {differing, box, sample}: differing dots or cells, 0 when equal.
-export function Compare(dosboxx, pcsim, found) {
+export function Compare(dosboxx, pcsim, found, { anyPulse = false } = {}) {
   if (dosboxx.width === 720 && pcsim.width === 720 && dosboxx.height === 400 && pcsim.height === 400) {
     return Cells(dosboxx, pcsim, found.cursor);
   }
   if (dosboxx.width === Width8 && dosboxx.height === Height8 && pcsim.width === 640 && pcsim.height === 400) {
-    return Pixels(dosboxx, pcsim, Width8, Height8, (x) => (x === 639 ? -1 : x + 1));
+    const sourceX = (x) => (x === 639 ? -1 : x + 1);
+    return anyPulse ? AnyPulse(dosboxx, pcsim, sourceX) : Pixels(dosboxx, pcsim, Width8, Height8, sourceX);
   }
   return { differing: dosboxx.width * dosboxx.height, box: null,
            sample: `sizes differ: DOSBox-X ${dosboxx.width}x${dosboxx.height}, pcsim ${pcsim.width}x${pcsim.height}` };
+}
+
+// The banner colour of an 8-dot frame: the commonest colour (r, 255, 0) with r below 255,
+// or yellow itself when no other shows (the pulse starts at yellow).
+function PulseColour(p) {
+  const count = new Map();
+  for (let i = 0; i < p.rgb.length; i += 3) {
+    if (p.rgb[i + 1] === 255 && p.rgb[i + 2] === 0) count.set(p.rgb[i], (count.get(p.rgb[i]) ?? 0) + 1);
+  }
+  let best = -1, most = 0;
+  for (const [r, n] of count) if (n > most) { best = r; most = n; }
+  return best;
+}
+
+function AnyPulse(a, b, sourceX) {
+  const pulse = PulseColour(b);
+  let own = -1, differing = 0, sample = "";
+  const box = [Width8, Height8, -1, -1];
+  for (let y = 0; y < Height8; ++y) {
+    for (let x = 0; x < Width8; ++x) {
+      const bx = sourceX(x);
+      if (bx < 0) continue;
+      const i = (y * a.width + x) * 3, j = (y * b.width + bx) * 3;
+      let same;
+      if (b.rgb[j] === pulse && b.rgb[j + 1] === 255 && b.rgb[j + 2] === 0) {
+        if (own < 0 && a.rgb[i + 1] === 255 && a.rgb[i + 2] === 0) own = a.rgb[i];
+        same = a.rgb[i] === own && a.rgb[i + 1] === 255 && a.rgb[i + 2] === 0;
+      } else {
+        same = a.rgb[i] === b.rgb[j] && a.rgb[i + 1] === b.rgb[j + 1] && a.rgb[i + 2] === b.rgb[j + 2];
+      }
+      if (same) continue;
+      if (!differing++) {
+        sample = `first at (${x},${y}): page ${a.rgb.slice(i, i + 3).join(",")}, pcsim ${b.rgb.slice(j, j + 3).join(",")}`;
+      }
+      box[0] = Math.min(box[0], x); box[1] = Math.min(box[1], y);
+      box[2] = Math.max(box[2], x); box[3] = Math.max(box[3], y);
+    }
+  }
+  return { differing, box: differing ? box : null, sample };
 }
 
 // Per 9 x 16 cell: the sorted set of colours it shows.
