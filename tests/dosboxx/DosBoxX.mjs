@@ -1,6 +1,7 @@
 // DOSBox-X compiled to WebAssembly (npm `emulators`), run under Node with no display, on
 // an emulated clock: time moves only when the core asks to wait, so every run of the same
 // program and keys gives the same frames. One machine at a time per process.
+import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -39,7 +40,7 @@ function LoadEmulators() {
   const glue = join(Root, "node_modules", "emulators", "dist", "wdosbox-x.js");
   let text;
   try {
-    text = require("node:fs").readFileSync(glue, "utf8");
+    text = readFileSync(glue, "utf8");
   } catch {
     throw new Error(`${glue} is missing: run scripts/install-deps.sh (npm ci) first`);
   }
@@ -55,30 +56,23 @@ function LoadEmulators() {
 // DOSBox-X key codes (GLFW numbering) of the keys the viewer acts on.
 export const Key = { Escape: 256, Right: 262, Left: 263, Down: 264, Up: 265, Kp2: 322, Kp8: 328 };
 
-export function DosBoxConf(machine, autoexec) {
-  return [
-    "[sdl]", "autolock=false",
-    "[dosbox]", `machine=${machine}`, "memsize=4",
-    "[cpu]", "core=normal", "cputype=386", "cycles=fixed 12000",
-    "[render]", "frameskip=0",
-    "[mixer]", "nosound=true",
-    "[speaker]", "pcspeaker=false",
-    "[autoexec]", ...autoexec, "",
-  ].join("\n");
+// The page's own settings (web/dosbox.conf), with another machine type if asked for.
+export function DosBoxConf(machine) {
+  const conf = readFileSync(join(Root, "web", "dosbox.conf"), "utf8");
+  if (!/^machine=vgaonly$/m.test(conf)) throw new Error("web/dosbox.conf sets no machine=vgaonly line");
+  return conf.replace(/^machine=vgaonly$/m, `machine=${machine}`);
 }
 
-// Runs one machine. files: {name: Uint8Array}; batch: lines of RUN.BAT, which must end by
-// writing DONE.TXT; onFrame(frame, rgb, width, height, machine) for every frame that changed
+// Runs one machine. files: {name: Uint8Array}; batch: the text of RUN.BAT (see
+// web/RunBatch.mjs), which the settings' autoexec calls and which ends by writing DONE.TXT; onFrame(frame, rgb, width, height, machine) for every frame that changed
 // (frame counts display frames from the first one handed on, so unchanged ones leave
 // gaps; the call comes as the frame ends, inside the core), where machine.SendKey(code, pressed)
 // is at hand and acts in the next frame. Resolves with the files named in `collect`.
 export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = [], onFrame, timeoutMs = 120000 }) {
   InstallEmulatedClock();
   const emulators = LoadEmulators();
-  const runBat = ["@ECHO OFF", ...batch].join("\r\n") + "\r\n";
-  const init = [{ dosboxConf: DosBoxConf(machine, ["@echo off", "mount c . >NUL", "c:", "call RUN.BAT"]),
-                  jsdosConf: { version: "8" } },
-                { path: "RUN.BAT", contents: new TextEncoder().encode(runBat) }];
+  const init = [{ dosboxConf: DosBoxConf(machine), jsdosConf: { version: "8" } },
+                { path: "RUN.BAT", contents: new TextEncoder().encode(batch) }];
   for (const [path, contents] of Object.entries(files)) init.push({ path, contents });
   const ci = await emulators.dosboxXDirect(init);
   const fs = ci.transport.module.FS;
@@ -91,14 +85,29 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
   const exists = (path) => { try { fs.stat(path); return true; } catch { return false; } };
   return await new Promise((resolve, reject) => {
     const realStart = process.hrtime.bigint();
+    let finished = false;
+    // Done once the batch has written DONE.TXT: looked for at every frame and, as the
+    // screen may stand still once the program has ended, twice a second as well.
+    const Finish = () => {
+      if (finished || !exists("DONE.TXT")) return;
+      finished = true;
+      clearInterval(timer);
+      const out = {};
+      for (const name of collect) out[name] = exists(name) ? fs.readFile(name) : null;
+      resolve({ files: out, frames: lastFrame + 1, emulatedMs });
+      ci.exit().catch(() => {});
+    };
     const timer = setInterval(() => {
       if (Number(process.hrtime.bigint() - realStart) / 1e6 > timeoutMs) {
         clearInterval(timer);
+        finished = true;
         reject(new Error(`DOSBox-X run did not finish within ${timeoutMs / 1000} s (at emulated ${emulatedMs} ms)`));
       }
-    }, 200);
+      Finish();
+    }, 500);
     ci.events().onFrameSize((w, h) => { width = w; height = h; });
     ci.events().onFrame((rgb) => {
+      if (finished) return;
       try {
         if (firstMs === null) firstMs = emulatedMs;
         const exact = (emulatedMs - firstMs) / FramePeriodMs;
@@ -110,15 +119,10 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
         lastFrame = frame;
         if (process.env.FRAME_PHASES) console.log("frame", frame, exact.toFixed(3), width, height);
         if (rgb && onFrame) onFrame(frame, rgb, width, height, handle);
-        if (exists("DONE.TXT")) {
-          clearInterval(timer);
-          const out = {};
-          for (const name of collect) out[name] = exists(name) ? fs.readFile(name) : null;
-          resolve({ files: out, frames: lastFrame + 1, emulatedMs });
-          ci.exit().catch(() => {});
-        }
+        Finish();
       } catch (e) {
         clearInterval(timer);
+        finished = true;
         reject(e);
       }
     });

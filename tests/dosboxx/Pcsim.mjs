@@ -14,8 +14,8 @@ export function BuildDir() {
   return dir;
 }
 
-export const PcsimPath = () => join(BuildDir(), "pcsim");
-export const ProgramPath = () => join(BuildDir(), "BANDS.EXE");
+export const PcsimPath = () => process.env.PCSIM || join(BuildDir(), "pcsim");
+export const ProgramPath = () => process.env.BANDS_EXE || join(BuildDir(), "BANDS.EXE");
 
 // Runs pcsim on the shipped program; returns {status, stdout, stderr}.
 export function RunPcsim(args) {

@@ -8,6 +8,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { RunDosBoxX, Key } from "./DosBoxX.mjs";
 import { Compare } from "./KnownDifferences.mjs";
+import { RunBatch } from "../../web/RunBatch.mjs";
 import { BuildDir, ProgramPath, RecordedFrame, RemoveDir, RunPcsim, TempDir, WritePng } from "./Pcsim.mjs";
 
 // pcsim's found screen, typed by DOSBox-X's shell before the program starts.
@@ -83,7 +84,7 @@ test("a whole session equals pcsim frame by frame, at one offset", async () => {
     };
     const run = await RunDosBoxX({
       files: { "BANDS.EXE": readFileSync(ProgramPath()), "FOUND.TXT": new TextEncoder().encode(Found.rows.join("\r\n") + "\r\n") },
-      batch: ["CLS", "TYPE FOUND.TXT", "BANDS.EXE", "ECHO done > DONE.TXT"],
+      batch: RunBatch({ before: ["CLS", "TYPE FOUND.TXT"] }),
       onFrame: (frame, rgb, width, height, machine) => {
         const picture = { width, height, rgb: Buffer.from(rgb) };
         if (anchor < 0) {
