@@ -73,7 +73,9 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
   const emulators = LoadEmulators();
   const init = [{ dosboxConf: DosBoxConf(machine), jsdosConf: { version: "8" } },
                 { path: "RUN.BAT", contents: new TextEncoder().encode(batch) }];
-  for (const [path, contents] of Object.entries(files)) init.push({ path, contents });
+  // A copy of each: the package reads a file's whole ArrayBuffer, and a small Buffer from
+  // readFileSync is a slice of a shared pool.
+  for (const [path, contents] of Object.entries(files)) init.push({ path, contents: Uint8Array.from(contents) });
   const ci = await emulators.dosboxXDirect(init);
   const fs = ci.transport.module.FS;
   let width = 0, height = 0;
@@ -93,6 +95,7 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
       finished = true;
       clearInterval(timer);
       const out = {};
+      if (process.env.DOSBOXX_LIST) console.log("files:", fs.readdir(".").join(" "));
       for (const name of collect) out[name] = exists(name) ? fs.readFile(name) : null;
       resolve({ files: out, frames: lastFrame + 1, emulatedMs });
       ci.exit().catch(() => {});
