@@ -68,7 +68,9 @@ export function DosBoxConf(machine) {
 // (frame counts display frames from the first one handed on, so unchanged ones leave
 // gaps; the call comes as the frame ends, inside the core), where machine.SendKey(code, pressed)
 // is at hand and acts in the next frame. Resolves with the files named in `collect`.
-export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = [], onFrame, timeoutMs = 120000 }) {
+// numbered: false gives frames their order of arrival instead (for machines of another timing).
+export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = [], onFrame, numbered = true,
+                                   timeoutMs = 120000 }) {
   InstallEmulatedClock();
   const emulators = LoadEmulators();
   const init = [{ dosboxConf: DosBoxConf(machine), jsdosConf: { version: "8" } },
@@ -113,9 +115,9 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
       if (finished) return;
       try {
         if (firstMs === null) firstMs = emulatedMs;
-        const exact = (emulatedMs - firstMs) / FramePeriodMs;
+        const exact = numbered ? (emulatedMs - firstMs) / FramePeriodMs : lastFrame + 1;
         const frame = Math.round(exact);
-        if (Math.abs(exact - frame) > MaxFramePhaseError || frame <= lastFrame) {
+        if (onFrame && (Math.abs(exact - frame) > MaxFramePhaseError || frame <= lastFrame)) {
           throw new Error(`frame at emulated ${emulatedMs} ms is ${exact.toFixed(2)} periods after the first: ` +
                           `no clear frame number`);
         }

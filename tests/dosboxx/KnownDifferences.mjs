@@ -18,6 +18,8 @@
 //    frames, must be one colour on the yellow-to-green path wherever pcsim shows its own
 //    banner colour, not that same colour (option anyPulse).
 
+import { createHash } from "node:crypto";
+
 export const Width8 = 640, Height8 = 392;
 
 // Compares one DOSBox-X frame with pcsim's. found: {rows: [text], cursor: [row, col]}
@@ -98,6 +100,18 @@ function Cells(a, b, cursor) {
     }
   }
   return { differing, box: differing ? box : null, sample };
+}
+
+// A key of the dots that Compare looks at in an 8-dot frame, in pcsim's places: equal keys
+// mean frames that Compare finds equal. For a search among many frames.
+export function Key8(picture) {
+  const fromPcsim = picture.height === 400;
+  const bytes = Buffer.alloc(639 * Height8 * 3);
+  for (let y = 0; y < Height8; ++y) {
+    const start = (y * 640 + (fromPcsim ? 1 : 0)) * 3;
+    picture.rgb.copy(bytes, y * 639 * 3, start, start + 639 * 3);
+  }
+  return createHash("sha1").update(bytes).digest("hex");
 }
 
 // sourceX(x, y): the pcsim dot that DOSBox-X's dot (x, y) must equal, or -1 to skip it.

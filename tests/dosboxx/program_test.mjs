@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Cp437 } from "./Cp437.mjs";
 import { RunDosBoxX, Key } from "./DosBoxX.mjs";
-import { Compare } from "./KnownDifferences.mjs";
+import { Key8 } from "./KnownDifferences.mjs";
 import { RunBatch } from "../../web/RunBatch.mjs";
 import { BuildDir, ProgramPath, RecordedFrame, RemoveDir, RunPcsim, TempDir } from "./Pcsim.mjs";
 
@@ -31,10 +31,10 @@ function ExpectVectorsKept(files) {
 }
 
 // Esc a while after the first lit frame of the viewer; returns the run and that frame's number.
-async function RunToEsc({ machine = "vgaonly", escAfter = 120, onViewerFrame } = {}) {
+async function RunToEsc({ machine = "vgaonly", escAfter = 120, onViewerFrame, numbered = true } = {}) {
   let anchor = -1;
   const run = await RunDosBoxX({
-    machine,
+    machine, numbered,
     files: Files("IVTSAVE.COM", "SAVESCR.COM"),
     batch: RunBatch({ before: ["CLS", "IVTSAVE IVT0.BIN"], after: ["SAVESCR SCREEN.BIN", "IVTSAVE IVT1.BIN"] }),
     collect: ["RC.TXT", "SCREEN.BIN", "IVT0.BIN", "IVT1.BIN"],
@@ -111,32 +111,34 @@ for (const c of [
   });
 }
 
-// An S3 card has the VGA's registers, so the beam-following bars must show there too: the
-// loop frames equal pcsim's of the same moment, as on the plain VGA.
+// An S3 card has the VGA's registers, so the beam-following bars must show there too: every
+// loop frame equals one of pcsim's loop frames. (The S3's refresh is not the plain VGA's,
+// so frames are matched by picture, not by number.)
 test("machine=svga_s3: the viewer's frames, bars and all, equal pcsim's", async () => {
   const dir = TempDir("s3");
   try {
     const record = join(dir, "pcsim");
-    RunPcsim(["--frames", "330", "--record", record]);
-    let anchorPcsim = -1;
-    for (let n = 1; n < 330 && anchorPcsim < 0; ++n) {
-      const p = RecordedFrame(record, n);
-      if (p.width === 640 && !IsBlack(p.rgb)) anchorPcsim = n;
-    }
-    assert.ok(anchorPcsim > 0, "pcsim never showed the viewer");
-    const checked = [];
+    const watch = join(dir, "rows.csv");
+    RunPcsim(["--frames", "500", "--record", record, "--watch", "TopRow", "--watch-out", watch]);
+    const loop = readFileSync(watch, "utf8").trim().split("\n").slice(1).map((l) => l.split(",").map(Number))
+      .filter(([, row]) => row === 4).map(([frame]) => frame);
+    assert.ok(loop.length > 300, "pcsim never ran 300 loop frames");
+    const keys = new Map(loop.map((n) => [Key8(RecordedFrame(record, n)), n]));
+    let matched = 0, checked = 0;
+    const unmatched = [];
     const run = await RunToEsc({
-      machine: "svga_s3", escAfter: 200,
+      machine: "svga_s3", escAfter: 250, numbered: false,
       onViewerFrame: (n, picture) => {
-        if (n < 70 || n % 10 !== 0 || n >= 200) return;  // loop frames only
-        const reference = RecordedFrame(record, anchorPcsim + n);
-        if (!reference) return;
-        checked.push({ n, ...Compare(picture, reference, null) });
+        if (n < 80 || n >= 250 || n % 5 !== 0) return;  // loop frames only
+        ++checked;
+        if (picture.width === 640 && picture.height === 392 && keys.has(Key8(picture))) ++matched;
+        else unmatched.push(n);
       },
     });
     assert.equal(Text(run.files["RC.TXT"]).trim(), "0");
-    assert.ok(checked.length >= 10, `only ${checked.length} frames checked`);
-    assert.deepEqual(checked.filter((c) => c.differing).map((c) => `frame ${c.n}: ${c.differing} dots, ${c.sample}`), []);
+    assert.ok(checked >= 30, `only ${checked} frames checked`);
+    assert.deepEqual(unmatched, [], `frames after the first lit one that match no pcsim loop frame`);
+    console.log(`svga_s3: ${matched} loop frames each equal to a pcsim loop frame`);
   } finally {
     RemoveDir(dir);
   }
