@@ -113,10 +113,13 @@ test("the page runs the viewer like pcsim, ends with exit code 0 and stays on 12
     assert.ok(rate > 60, `the page shows ${rate.toFixed(1)} frames a second; the VGA gives 70`);
 
     for (const [key, topRow] of [["ArrowDown", 146], ["Numpad8", 4], ["Numpad2", 146], ["ArrowUp", 4]]) {
+      // Held for 142 rows, one a frame, and some more, counted in the page's own frames.
+      const pressedAt = (await page.evaluate(() => window.ViewerStats.frames));
       await page.keyboard.down(key);
-      await Sleep(3000);  // 142 rows at 70 a second take about 2 s
+      await WaitFor(page, `${HoldFrames} frames with ${key} held`, (s) => s.frames - pressedAt >= HoldFrames, 30000);
       await page.keyboard.up(key);
-      await Sleep(300);
+      const releasedAt = (await page.evaluate(() => window.ViewerStats.frames));
+      await WaitFor(page, `frames after ${key} is released`, (s) => s.frames - releasedAt >= 10, 10000);
       const shown = await Canvas(page);
       const m = Match(shown, reference, topRow);
       if (m?.differing) WritePng(join(results, `page_after_${key}.png`), shown);
