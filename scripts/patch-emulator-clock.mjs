@@ -7,8 +7,9 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
+// usage: node scripts/patch-emulator-clock.mjs [GLUE_FILE]  (default: the installed one)
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
-const glue = join(root, "node_modules", "emulators", "dist", "wdosbox-x.js");
+const glue = process.argv[2] ?? join(root, "node_modules", "emulators", "dist", "wdosbox-x.js");
 const Pristine = "83e8b6258fb2bf36f4eb1257dffd6df0b5401db250e251abcab41cc28672b182";  // emulators 8.4.2
 const Hooks = [
   ["function syncSleep(ms,nonSkippable){", "if(globalThis.EmulatedClockSleep?.(ms,nonSkippable,Asyncify.state))return;"],

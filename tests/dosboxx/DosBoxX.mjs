@@ -97,7 +97,6 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
       finished = true;
       clearInterval(timer);
       const out = {};
-      if (process.env.DOSBOXX_LIST) console.log("files:", fs.readdir(".").join(" "));
       for (const name of collect) out[name] = exists(name) ? fs.readFile(name) : null;
       resolve({ files: out, frames: lastFrame + 1, emulatedMs });
       ci.exit().catch(() => {});
@@ -122,7 +121,6 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
                           `no clear frame number`);
         }
         lastFrame = frame;
-        if (process.env.FRAME_PHASES) console.log("frame", frame, exact.toFixed(3), width, height);
         if (rgb && onFrame) onFrame(frame, rgb, width, height, handle);
         Finish();
       } catch (e) {

@@ -60,7 +60,7 @@ test("a whole session equals pcsim frame by frame, at one offset", async () => {
       if (picture.width === 640) lastViewerFrame = n;
       if (r.differing) {
         mismatches.push(`DOSBox-X frame ${n} / pcsim ${n + k}: ${r.differing} differ, box ${r.box}, ${r.sample}`);
-        if (process.env.SESSION_KEEP || mismatches.length <= 3) {
+        if (mismatches.length <= 3) {
           mkdirSync(results, { recursive: true });
           WritePng(join(results, `session_dosboxx_${n}.png`), picture);
         }
@@ -117,6 +117,6 @@ test("a whole session equals pcsim frame by frame, at one offset", async () => {
     assert.ok(unknown.length <= 30, `${unknown.length} frames not handed on: ${Ranges(unknown)}`);
     assert.deepEqual(mismatches.slice(0, 12), [], `${mismatches.length} frames differ`);
   } finally {
-    if (!process.env.SESSION_KEEP) RemoveDir(dir);
+    RemoveDir(dir);
   }
 });
