@@ -71,7 +71,13 @@ async function Start() {
     { path: "WAITKEY.COM", contents: waitKey }]);
   machine = ci;
   let width = 640, height = 400, frames = 0, since = performance.now();
-  ci.events().onFrameSize((w, h) => { width = w; height = h; stats.frameWidth = w; stats.frameHeight = h; });
+  // The viewer's 8-dot screen has been seen, and then the 9-dot text mode again: it has ended.
+  let viewerShown = false, viewerLeft = false;
+  ci.events().onFrameSize((w, h) => {
+    width = w; height = h; stats.frameWidth = w; stats.frameHeight = h;
+    if (w === 640 && h < 480) viewerShown = true;
+    if (viewerShown && w === 720) viewerLeft = true;
+  });
   ci.events().onFrame((rgb, rgba) => {
     if (ci !== machine) return;
     const now = performance.now();
@@ -93,9 +99,12 @@ async function Start() {
   stats.state = "running";
   statusLine.textContent = "Running: hold ↓ or ↑ to scroll, Esc ends it.";
   canvas.focus();
-  // The batch writes RC.TXT after the program ends (its exit code), then DONE.TXT.
+  // The batch writes RC.TXT after the program ends (its exit code), then DONE.TXT. The
+  // emulator's file system is looked at only once the program has left its screen: a
+  // look while DOSBox-X starts up can stall it.
   while (ci === machine) {
     await new Promise((ok) => setTimeout(ok, 250));
+    if (!viewerLeft) continue;
     const tree = await ci.fsTree();
     const done = FindFile(tree, "DONE.TXT");
     if (!done) continue;

@@ -63,6 +63,23 @@ async function Canvas(page) {
   return { width: data.width, height: data.height, rgb: Buffer.from(data.rgb) };
 }
 
+// The page's picture and its pcsim frame at `topRow`. Under a heavily loaded host a page
+// frame may come torn (some lines a few frames older than the rest; seen in the browser only,
+// never under Node), so up to three pictures, a few frames apart, are tried; one must match.
+async function MatchShown(page, reference, topRow, name, results) {
+  let m = null;
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    const shown = await Canvas(page);
+    m = Match(shown, reference, topRow);
+    if (m && !m.differing) return { ...m, attempt };
+    WritePng(join(results, `page_${name}_${attempt}.png`), shown);
+    const at = await page.evaluate(() => window.ViewerStats.frames);
+    await WaitFor(page, "a few more frames", (s) => s.frames - at >= 5, 10000);
+  }
+  assert.fail(`${name}: the picture matches no pcsim frame at row ${topRow} in three tries ` +
+              `(best: frame ${m?.frame}, ${m?.differing} dots, box ${m?.box}, ${m?.sample})`);
+}
+
 async function WaitFor(page, what, predicate, timeoutMs) {
   const start = Date.now();
   for (;;) {
@@ -88,6 +105,7 @@ test("the page runs the viewer like pcsim, ends with exit code 0 and stays on 12
     await page.setViewport({ width: 1024, height: 1100 });
     page.on("request", (r) => requests.push(r.url()));
     page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+    page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") console.log(`page console: ${m.text()}`); });
     page.on("requestfailed", (r) => problems.push(`request failed: ${r.url()}`));
     page.on("response", (r) => { if (r.status() >= 400) problems.push(`${r.status()} for ${r.url()}`); });
     await page.goto(url);
@@ -96,12 +114,8 @@ test("the page runs the viewer like pcsim, ends with exit code 0 and stays on 12
     console.log(`page load to the viewer's first frame: ${Math.round(first.firstViewerFrameMs)} ms`);
     // The opening takes 64 frames; then the loop runs at row 4.
     await WaitFor(page, "the end of the opening", (s) => s.frames - first.frames > 64 + 40, 30000);
-    const opened = await Canvas(page);
-    WritePng(join(results, "page_after_opening.png"), opened);
-    const atTop = Match(opened, reference, 4);
-    assert.equal(atTop?.differing, 0, `the picture after the opening matches no pcsim frame at row 4 ` +
-                 `(best: frame ${atTop?.frame}, ${atTop?.differing} dots, box ${atTop?.box}, ${atTop?.sample})`);
-    console.log(`after the opening: pcsim frame ${atTop.frame}`);
+    const atTop = await MatchShown(page, reference, 4, "after_opening", results);
+    console.log(`after the opening: pcsim frame ${atTop.frame} (picture ${atTop.attempt} of up to 3)`);
     await page.screenshot({ path: join(results, "page.png") });
 
     // Frames a second, over two seconds of the loop.
@@ -120,12 +134,8 @@ test("the page runs the viewer like pcsim, ends with exit code 0 and stays on 12
       await page.keyboard.up(key);
       const releasedAt = (await page.evaluate(() => window.ViewerStats.frames));
       await WaitFor(page, `frames after ${key} is released`, (s) => s.frames - releasedAt >= 10, 10000);
-      const shown = await Canvas(page);
-      const m = Match(shown, reference, topRow);
-      if (m?.differing) WritePng(join(results, `page_after_${key}.png`), shown);
-      assert.equal(m?.differing, 0, `after holding ${key} the picture matches no pcsim frame at row ${topRow} ` +
-                   `(best: frame ${m?.frame}, ${m?.differing} dots, box ${m?.box}, ${m?.sample})`);
-      console.log(`after holding ${key}: pcsim frame ${m.frame} (row ${topRow})`);
+      const m = await MatchShown(page, reference, topRow, `after_${key}`, results);
+      console.log(`after holding ${key}: pcsim frame ${m.frame} (row ${topRow}, picture ${m.attempt} of up to 3)`);
     }
 
     await page.keyboard.press("Escape");
