@@ -12,7 +12,11 @@ const againButton = document.getElementById("again");
 
 // What the page has seen, for a person and for the browser test.
 window.ViewerStats = { firstFrameMs: null, firstViewerFrameMs: null, frames: 0, framesPerSecond: 0,
-                       frameWidth: 0, frameHeight: 0, exitCode: null, state: "loading" };
+                       frameWidth: 0, frameHeight: 0, exitCode: null, state: "loading", stalledStarts: 0 };
+
+// DOSBox-X in its worker now and then stops for good while it starts up (on a busy host);
+// a start that shows no viewer frame within this time is begun again.
+const StartUpLimitMs = 20000;
 
 let machine = null;
 let held = new Set();
@@ -99,11 +103,22 @@ async function Start() {
   stats.state = "running";
   statusLine.textContent = "Running: hold ↓ or ↑ to scroll, Esc ends it.";
   canvas.focus();
+  const startedAt = performance.now();
   // The batch writes RC.TXT after the program ends (its exit code), then DONE.TXT. The
   // emulator's file system is looked at only once the program has left its screen: a
   // look while DOSBox-X starts up can stall it.
   while (ci === machine) {
     await new Promise((ok) => setTimeout(ok, 250));
+    if (stats.firstViewerFrameMs === null && performance.now() - startedAt > StartUpLimitMs) {
+      ++stats.stalledStarts;
+      const answer = await Promise.race([ci.asyncifyStats().then((a) => JSON.stringify(a)),
+                                         new Promise((ok) => setTimeout(() => ok("no answer from the worker"), 2000))]);
+      console.warn(`DOSBox-X showed no viewer frame within ${StartUpLimitMs / 1000} s (${answer}); starting again`);
+      machine = null;
+      ci.exit().catch(() => {});
+      Start().catch(Fail);
+      return;
+    }
     if (!viewerLeft) continue;
     const tree = await ci.fsTree();
     const done = FindFile(tree, "DONE.TXT");

@@ -105,13 +105,15 @@ test("the page runs the viewer like pcsim, ends with exit code 0 and stays on 12
     await page.setViewport({ width: 1024, height: 1100 });
     page.on("request", (r) => requests.push(r.url()));
     page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-    page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") console.log(`page console: ${m.text()}`); });
+    page.on("console", (m) => { if (["error", "warn", "warning"].includes(m.type())) console.log(`page console: ${m.text()}`); });
     page.on("requestfailed", (r) => problems.push(`request failed: ${r.url()}`));
     page.on("response", (r) => { if (r.status() >= 400) problems.push(`${r.status()} for ${r.url()}`); });
     await page.goto(url);
 
-    const first = await WaitFor(page, "the viewer's first frame", (s) => s.firstViewerFrameMs !== null, 60000);
-    console.log(`page load to the viewer's first frame: ${Math.round(first.firstViewerFrameMs)} ms`);
+    const first = await WaitFor(page, "the viewer's first frame", (s) => s.firstViewerFrameMs !== null, 90000);
+    console.log(`page load to the viewer's first frame: ${Math.round(first.firstViewerFrameMs)} ms` +
+                (first.stalledStarts ? ` (after ${first.stalledStarts} stalled start of DOSBox-X, begun again)` : ""));
+    assert.ok(first.stalledStarts <= 1, `DOSBox-X stalled at ${first.stalledStarts} starts in a row`);
     // The opening takes 64 frames; then the loop runs at row 4.
     await WaitFor(page, "the end of the opening", (s) => s.frames - first.frames > 64 + 40, 30000);
     const atTop = await MatchShown(page, reference, 4, "after_opening", results);
