@@ -105,8 +105,8 @@ async function Start() {
   canvas.focus();
   const startedAt = performance.now();
   // The batch writes RC.TXT after the program ends (its exit code), then DONE.TXT. The
-  // emulator's file system is looked at only once the program has left its screen: a
-  // look while DOSBox-X starts up can stall it.
+  // emulator's file system is looked at only once the program has left its screen, so the
+  // worker is not asked for its files while the viewer runs.
   while (ci === machine) {
     await new Promise((ok) => setTimeout(ok, 250));
     if (stats.firstViewerFrameMs === null && performance.now() - startedAt > StartUpLimitMs) {
