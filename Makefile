@@ -2,11 +2,12 @@
 #              as a headless tour (video + PNG stills) without a display,
 #              in DOSBox with `make run DOSBOX=1`
 # make test  - build everything and run every test
+# make web   - build the web page in build/web/ and serve it on 127.0.0.1
 BUILD ?= build
 JOBS ?= $(shell nproc)
 DOSBOX ?= 0
 
-.PHONY: run test build deps
+.PHONY: run test build deps web
 
 deps:
 	@scripts/install-deps.sh
@@ -20,3 +21,7 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+web: build
+	@cmake --build $(BUILD) --target web
+	@node web/Serve.mjs $(BUILD)/web

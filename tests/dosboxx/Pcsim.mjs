@@ -1,0 +1,60 @@
+// The project's own simulator, run through its command line, and its pictures read back.
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createRequire } from "node:module";
+
+const require = createRequire(import.meta.url);
+const { PNG } = require("pngjs");
+
+export function BuildDir() {
+  const dir = process.env.BANDS_BUILD_DIR;
+  if (!dir) throw new Error("BANDS_BUILD_DIR is not set (the CMake build folder with pcsim and BANDS.EXE)");
+  return dir;
+}
+
+export const PcsimPath = () => process.env.PCSIM || join(BuildDir(), "pcsim");
+export const ProgramPath = () => process.env.BANDS_EXE || join(BuildDir(), "BANDS.EXE");
+
+// Runs pcsim on the shipped program; returns {status, stdout, stderr}.
+export function RunPcsim(args) {
+  const r = spawnSync(PcsimPath(), [ProgramPath(), ...args], { encoding: "utf8", maxBuffer: 1 << 26 });
+  if (r.error) throw new Error(`pcsim did not start: ${r.error.message}`);
+  return r;
+}
+
+export function TempDir(tag) {
+  return mkdtempSync(join(tmpdir(), `bands-${tag}-`));
+}
+
+export const RemoveDir = (dir) => rmSync(dir, { recursive: true, force: true });
+
+// A picture: width, height and packed RGB bytes.
+export function ReadPng(file) {
+  const png = PNG.sync.read(readFileSync(file));
+  const rgb = Buffer.alloc(png.width * png.height * 3);
+  for (let i = 0, j = 0; i < png.data.length; i += 4, j += 3) {
+    rgb[j] = png.data[i];
+    rgb[j + 1] = png.data[i + 1];
+    rgb[j + 2] = png.data[i + 2];
+  }
+  return { width: png.width, height: png.height, rgb };
+}
+
+export function WritePng(file, picture) {
+  const png = new PNG({ width: picture.width, height: picture.height });
+  for (let i = 0, j = 0; j < picture.rgb.length; i += 4, j += 3) {
+    png.data[i] = picture.rgb[j];
+    png.data[i + 1] = picture.rgb[j + 1];
+    png.data[i + 2] = picture.rgb[j + 2];
+    png.data[i + 3] = 255;
+  }
+  require("node:fs").writeFileSync(file, PNG.sync.write(png));
+}
+
+// Frame N of a --record folder, or null past the end of the run.
+export function RecordedFrame(dir, n) {
+  const file = join(dir, `frame_${String(n).padStart(6, "0")}.png`);
+  return existsSync(file) ? ReadPng(file) : null;
+}

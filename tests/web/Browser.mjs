@@ -1,0 +1,29 @@
+// Headless Chromium (the system's own, never a downloaded one) driven by puppeteer-core.
+import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { delimiter, join } from "node:path";
+import puppeteer from "puppeteer-core";
+
+export function FindChromium() {
+  const names = process.env.CHROMIUM ? [process.env.CHROMIUM] : [];
+  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+    for (const name of ["chromium", "chromium-browser", "google-chrome"]) names.push(join(dir, name));
+  }
+  for (const path of names) {
+    try { accessSync(path, constants.X_OK); return path; } catch { /* next */ }
+  }
+  throw new Error("no Chromium found (install it with scripts/install-deps.sh, or set CHROMIUM)");
+}
+
+// A fresh profile each time, removed when the browser closes.
+export async function LaunchChromium() {
+  const profile = mkdtempSync(join(tmpdir(), "bands-chromium-"));
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                `--user-data-dir=${profile}`];
+  // Chromium's sandbox cannot start as root.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: FindChromium(), headless: true, args });
+  browser.once("disconnected", () => rmSync(profile, { recursive: true, force: true }));
+  return browser;
+}
