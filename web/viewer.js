@@ -153,7 +153,9 @@ againButton.addEventListener("click", async () => {
   const old = machine;
   machine = null;
   held.clear();
-  try { await old?.exit(); } catch { /* the old machine is gone either way */ }
+  // The old worker's exit may never settle; it is given a moment, not waited on for good.
+  const gone = old ? old.exit().catch(() => {}) : Promise.resolve();
+  await Promise.race([gone, new Promise((ok) => setTimeout(ok, 2000))]);
   Start().catch(Fail);
 });
 

@@ -24,6 +24,17 @@ export async function LaunchChromium() {
   // Chromium's sandbox cannot start as root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: FindChromium(), headless: true, args });
-  browser.once("disconnected", () => rmSync(profile, { recursive: true, force: true }));
+  // The profile goes once the browser's process has ended; its helpers may still be
+  // finishing their cache writes, so the removal tries again for a while.
+  const remove = () => {
+    try {
+      rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (error) {
+      console.warn(`the browser profile ${profile} was not removed: ${error.message}`);
+    }
+  };
+  const process_ = browser.process();
+  if (process_) process_.once("exit", remove);
+  else browser.once("disconnected", remove);
   return browser;
 }
