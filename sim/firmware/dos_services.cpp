@@ -88,6 +88,16 @@ bool DosServices::CloseHandle(CpuRegs& r) {
   return false;
 }
 
+// AH=3Fh: reading the console finds nothing typed, end of file; no other handle reads.
+bool DosServices::ReadHandle(CpuRegs& r) {
+  if (r.Bx() <= 2) {
+    r.SetAx(0);
+    return true;
+  }
+  r.SetAx(kInvalidHandle);
+  return false;
+}
+
 // AH=40h: the console handles show CX bytes from DS:DX; AUX and PRN take everything and
 // it goes nowhere.
 bool DosServices::WriteHandle(CpuRegs& r) {
@@ -147,13 +157,7 @@ bool DosServices::Service(CpuRegs r) {
       carry = !CloseHandle(r);
       break;
     case 0x3F:
-      // Reading the console finds nothing typed: end of file.
-      if (r.Bx() <= 2) {
-        r.SetAx(0);
-      } else {
-        r.SetAx(kInvalidHandle);
-        carry = true;
-      }
+      carry = !ReadHandle(r);
       break;
     case 0x40:
       carry = !WriteHandle(r);

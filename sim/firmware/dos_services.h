@@ -65,6 +65,7 @@ class DosServices {
   void PrintString(const CpuRegs& r);
   uint32_t HandleTable() const;
   bool CloseHandle(CpuRegs& r);
+  bool ReadHandle(CpuRegs& r);
   bool WriteHandle(CpuRegs& r);
   bool ChecksForBreak(const CpuRegs& r) const;
   bool TakeBreak();
