@@ -1,9 +1,11 @@
-// What the BIOS's services see of the PC: memory by linear address and the clock. The
-// registers of a call are handed to a service and taken back by the machine.
+// What the BIOS's and DOS's services see of the PC: memory by linear address and the
+// clock, and for the interrupt handlers the CPU they run on.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "machine_regs.h"
 #include "vga.h"
 
 namespace pcsim {
@@ -21,6 +23,28 @@ class FirmwareBus {
   void WriteWord(uint32_t linear, uint16_t value) {
     WriteByte(linear, uint8_t(value));
     WriteByte(linear + 1, uint8_t(value >> 8));
+  }
+};
+
+// The CPU as an interrupt handler in the ROM sees it: its registers, its stack, and the
+// way out through the handler stub's IRET.
+class CpuBus : public FirmwareBus {
+ public:
+  virtual CpuRegs ReadRegs() const = 0;
+  virtual void WriteRegs(const CpuRegs& r) = 0;  // all but CS:IP
+  virtual void Push16(uint16_t value) = 0;
+  virtual uint16_t Pop16() = 0;
+  // The stub's IRET continues at segment:offset with these flags; the frame the stub was
+  // entered with stays below.
+  virtual void ReturnVia(uint16_t segment, uint16_t offset, uint16_t flags) = 0;
+  // A flag in the FLAGS word of the IRET frame on top of the stack (how CF and ZF return).
+  virtual void SetStackedFlag(uint16_t mask, bool on) = 0;
+  // The run's record of what happened (pause, Ctrl+Break, critical errors ...).
+  virtual void Event(const std::string& what) = 0;
+
+  // The stub's IRET continues at the handler the vector table holds for this vector.
+  void ReturnViaVector(uint8_t vector, uint16_t flags) {
+    ReturnVia(ReadWord(vector * 4u + 2), ReadWord(vector * 4u), flags);
   }
 };
 

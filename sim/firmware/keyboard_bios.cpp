@@ -1,9 +1,9 @@
 // The BIOS's int 9 handler: shift and lock flags, the key buffer, Ctrl+Break, Pause and
 // Ctrl+Alt+Del.
-#include <unicorn/unicorn.h>
+#include "keyboard_bios.h"
 
-#include "machine.h"
 #include "bios_data_area.h"
+#include "bios_rom.h"
 #include "machine_regs.h"
 
 namespace pcsim {
@@ -134,150 +134,132 @@ ShiftKey UpdateShiftState(uint8_t code, bool release, bool e0, ShiftState& s) {
 
 }  // namespace
 
-void Machine::SetKeyScript(std::vector<ScriptStep> steps) {
-  keyboard_.SetScript(std::move(steps), Frames() + 1);
-}
-
-void Machine::SendKeyBytes(const std::vector<uint8_t>& bytes) {
-  kbc_.Send(bytes);
-  UpdateKeyboardLine();
-}
-
-void Machine::PressKey(const KeyInfo& key) { keyboard_.Press(key, now_); }
-
-void Machine::ReleaseKey(const KeyInfo& key) { keyboard_.Release(key); }
-
-void Machine::BiosKeyBufferPut(uint16_t word) {
-  uint16_t head = ReadWord(bda::kKeyHead), tail = ReadWord(bda::kKeyTail);
+void KeyboardBios::PutKey(uint16_t word) {
+  uint16_t head = cpu_.ReadWord(bda::kKeyHead), tail = cpu_.ReadWord(bda::kKeyTail);
   uint16_t next = uint16_t(tail + 2);
-  if (next >= ReadWord(bda::kKeyBufferEnd)) next = ReadWord(bda::kKeyBufferStart);
+  if (next >= cpu_.ReadWord(bda::kKeyBufferEnd)) next = cpu_.ReadWord(bda::kKeyBufferStart);
   if (next == head) {
-    events_.push_back("key buffer full");  // the BIOS beeps and drops the key
+    cpu_.Event("key buffer full");  // the BIOS beeps and drops the key
     return;
   }
-  WriteWord(bda::kBase + tail, word);
-  WriteWord(bda::kKeyTail, next);
+  cpu_.WriteWord(bda::kBase + tail, word);
+  cpu_.WriteWord(bda::kKeyTail, next);
 }
 
 // End of interrupt: the controller may present its next byte.
-void Machine::BiosEndOfInterrupt() {
-  pic_.WriteCommand(0x20);
-  UpdateKeyboardLine();
-}
+void KeyboardBios::EndOfInterrupt() { host_.EndOfInterrupt(); }
 
 // The BIOS pauses inside its keyboard handler: interrupts on, until a key is pressed.
-void Machine::BiosPause() {
-  WriteByte(bda::kShiftFlags2, uint8_t(ReadByte(bda::kShiftFlags2) | kPaused));
-  events_.push_back("pause");
-  BiosEndOfInterrupt();
-  if (rom_[kPausedFlag]) return;  // already waiting in an outer call
-  rom_[kPausedFlag] = 1;
-  uint32_t eflags;
-  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
-  ReturnVia(kBiosSegment, kPauseLoop, uint16_t(eflags & ~kTf));
+void KeyboardBios::Pause() {
+  cpu_.WriteByte(bda::kShiftFlags2, uint8_t(cpu_.ReadByte(bda::kShiftFlags2) | kPaused));
+  cpu_.Event("pause");
+  EndOfInterrupt();
+  if (cpu_.ReadByte(RomLinear(kPausedFlag))) return;  // already waiting in an outer call
+  cpu_.WriteByte(RomLinear(kPausedFlag), 1);
+  const uint32_t eflags = cpu_.ReadRegs().Eflags;
+  cpu_.ReturnVia(kBiosSegment, kPauseLoop, uint16_t(eflags & ~kTf));
 }
 
 // Ctrl+Break: the buffer is emptied, a zero word stored, the break flag set, and int 1Bh
 // called; its IRET lands on the keyboard handler's own IRET.
-void Machine::BiosCtrlBreak() {
-  WriteWord(bda::kKeyTail, ReadWord(bda::kKeyHead));
-  BiosKeyBufferPut(0x0000);
-  WriteByte(bda::kBreakFlag, 0x80);
-  BiosEndOfInterrupt();
-  events_.push_back("ctrl-break");
-  uint32_t eflags;
-  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
-  Push16(uint16_t(eflags));
-  Push16(kBiosSegment);
-  Push16(uint16_t(StubOffset(0x09) + 1));
-  ReturnVia(ReadWord(0x1B * 4 + 2), ReadWord(0x1B * 4), uint16_t(eflags & ~(kIf | kTf)));
+void KeyboardBios::CtrlBreak() {
+  cpu_.WriteWord(bda::kKeyTail, cpu_.ReadWord(bda::kKeyHead));
+  PutKey(0x0000);
+  cpu_.WriteByte(bda::kBreakFlag, 0x80);
+  EndOfInterrupt();
+  cpu_.Event("ctrl-break");
+  const uint32_t eflags = cpu_.ReadRegs().Eflags;
+  cpu_.Push16(uint16_t(eflags));
+  cpu_.Push16(kBiosSegment);
+  cpu_.Push16(uint16_t(StubOffset(0x09) + 1));
+  cpu_.ReturnViaVector(0x1B, uint16_t(eflags & ~(kIf | kTf)));
 }
 
 // The Pause key's sequence and the E0 prefix: bytes that carry no key of their own.
 // True when b was one of them and the interrupt has ended.
-bool Machine::BiosPrefixByte(uint8_t b, uint8_t flags3) {
-  if (biosPauseStep_ > 0) {
+bool KeyboardBios::PrefixByte(uint8_t b, uint8_t flags3) {
+  if (pauseStep_ > 0) {
     // The rest of the Pause key's sequence (1D 45 E1 9D C5) carries no key; the make
     // codes pause.
-    ++biosPauseStep_;
+    ++pauseStep_;
     if (b == 0x45) {
-      BiosPause();
+      Pause();
       return true;
     }
-    if (biosPauseStep_ >= 6 || b == 0xC5) biosPauseStep_ = 0;
-    BiosEndOfInterrupt();
+    if (pauseStep_ >= 6 || b == 0xC5) pauseStep_ = 0;
+    EndOfInterrupt();
     return true;
   }
   if (b == 0xE1) {
-    biosPauseStep_ = 1;
-    BiosEndOfInterrupt();
+    pauseStep_ = 1;
+    EndOfInterrupt();
     return true;
   }
   if (b == 0xE0) {
-    biosE0_ = true;
-    WriteByte(bda::kKeyFlags3, uint8_t(flags3 | kLastE0));
-    BiosEndOfInterrupt();
+    e0_ = true;
+    cpu_.WriteByte(bda::kKeyFlags3, uint8_t(flags3 | kLastE0));
+    EndOfInterrupt();
     return true;
   }
   return false;
 }
 
-// The BIOS's int 9: one byte from the controller per interrupt.
-void Machine::KeyboardBios() {
-  uint8_t b = kbc_.ReadData();
-  int9Bytes_.push_back(b);
-  uint8_t flags = ReadByte(bda::kShiftFlags), flags2 = ReadByte(bda::kShiftFlags2);
-  uint8_t flags3 = ReadByte(bda::kKeyFlags3);
-  bool e0 = biosE0_;
-  biosE0_ = false;
-  if (BiosPrefixByte(b, flags3)) return;
-  WriteByte(bda::kKeyFlags3, uint8_t(flags3 & ~kLastE0));
+// One byte from the controller per interrupt.
+void KeyboardBios::Interrupt() {
+  uint8_t b = host_.ReadKeyboardData();
+  bytes_.push_back(b);
+  uint8_t flags = cpu_.ReadByte(bda::kShiftFlags), flags2 = cpu_.ReadByte(bda::kShiftFlags2);
+  uint8_t flags3 = cpu_.ReadByte(bda::kKeyFlags3);
+  bool e0 = e0_;
+  e0_ = false;
+  if (PrefixByte(b, flags3)) return;
+  cpu_.WriteByte(bda::kKeyFlags3, uint8_t(flags3 & ~kLastE0));
 
   bool release = b & 0x80;
   uint8_t code = b & 0x7F;
   // The keyboard's fake shifts around grey keys carry no key of their own.
   if (e0 && (code == 0x2A || code == 0x36)) {
-    BiosEndOfInterrupt();
+    EndOfInterrupt();
     return;
   }
   // A key press ends a pause; the key itself goes nowhere.
   if (!release && (flags2 & kPaused) && code != 0x1D && code != 0x45) {
-    WriteByte(bda::kShiftFlags2, uint8_t(flags2 & ~kPaused));
-    rom_[kPausedFlag] = 0;
-    BiosEndOfInterrupt();
+    cpu_.WriteByte(bda::kShiftFlags2, uint8_t(flags2 & ~kPaused));
+    cpu_.WriteByte(RomLinear(kPausedFlag), 0);
+    EndOfInterrupt();
     return;
   }
 
   ShiftState state{flags, flags2, flags3};
   const ShiftKey kind = UpdateShiftState(code, release, e0, state);
   flags = state.Flags;
-  WriteByte(bda::kShiftFlags, state.Flags);
-  WriteByte(bda::kShiftFlags2, state.Flags2);
-  WriteByte(bda::kKeyFlags3, state.Flags3);
+  cpu_.WriteByte(bda::kShiftFlags, state.Flags);
+  cpu_.WriteByte(bda::kShiftFlags2, state.Flags2);
+  cpu_.WriteByte(bda::kKeyFlags3, state.Flags3);
   if (kind == ShiftKey::CtrlNumLock) {
-    BiosPause();  // Ctrl+Num Lock is the Pause of the old keyboards
+    Pause();  // Ctrl+Num Lock is the Pause of the old keyboards
     return;
   }
   if (kind == ShiftKey::Handled || release) {
-    BiosEndOfInterrupt();
+    EndOfInterrupt();
     return;
   }
 
   if (code == 0x53 && (flags & kCtrl) && (flags & kAlt)) {
-    BiosEndOfInterrupt();
-    events_.push_back("reboot");
-    Stop(StopReason::Reboot, "Ctrl+Alt+Del reached the BIOS: the PC reboots");
+    EndOfInterrupt();
+    cpu_.Event("reboot");
+    host_.Reboot("Ctrl+Alt+Del reached the BIOS: the PC reboots");
     return;
   }
   if (code == 0x46 && (flags & kCtrl)) {
-    BiosCtrlBreak();
+    CtrlBreak();
     return;
   }
 
   // A character key: its ASCII as the shift state makes it, and the scan code.
   const uint8_t ascii = KeyAscii(code, e0, flags);
-  BiosKeyBufferPut(uint16_t(code << 8 | ascii));
-  BiosEndOfInterrupt();
+  PutKey(uint16_t(code << 8 | ascii));
+  EndOfInterrupt();
 }
 
 }  // namespace pcsim

@@ -616,6 +616,19 @@ void Machine::OnFrame(uint64_t frame, const Image& picture) {
 
 // ---- devices ----
 
+void Machine::SetKeyScript(std::vector<ScriptStep> steps) {
+  keyboard_.SetScript(std::move(steps), Frames() + 1);
+}
+
+void Machine::SendKeyBytes(const std::vector<uint8_t>& bytes) {
+  kbc_.Send(bytes);
+  UpdateKeyboardLine();
+}
+
+void Machine::PressKey(const KeyInfo& key) { keyboard_.Press(key, now_); }
+
+void Machine::ReleaseKey(const KeyInfo& key) { keyboard_.Release(key); }
+
 uint8_t Machine::DeviceIn(uint16_t port) {
   if (Vga::HandlesPort(port)) return vga_->In(port, now_);
   switch (port) {
@@ -694,6 +707,14 @@ void Machine::CallVideoBios() {
   if (known) WriteRegs(r);
 }
 
+void Machine::CallDos() {
+  Regs r = ReadRegs();
+  serviceCalls_.push_back({now_, 0x21, r.Ax(), r.Bx(), r.Cx(), r.Dx(), true});
+  vga_->AdvanceTo(now_);
+  const bool known = dos_.Service(r);
+  serviceCalls_.back().Known = known;
+}
+
 void Machine::OnRomCode(uint64_t address) {
   uint32_t offset = uint32_t(address - kRomBase);
   if (offset >= kStubBase && offset < kStubBase + 0x200) {
@@ -701,12 +722,10 @@ void Machine::OnRomCode(uint64_t address) {
     uint8_t vector = uint8_t((offset - kStubBase) / 2);
     switch (vector) {
       case 0x00:
-        // DOS's own divide error handler.
-        for (char c : std::string("\r\nDivide overflow\r\n")) WriteConsole(uint8_t(c));
-        Terminate(0, "divide overflow");
+        dos_.DivideOverflow();  // DOS's own divide error handler
         break;
       case 0x09:
-        KeyboardBios();
+        keyboardBios_.Interrupt();
         break;
       case 0x10:
         CallVideoBios();
@@ -722,31 +741,41 @@ void Machine::OnRomCode(uint64_t address) {
         break;
       }
       case 0x20:
-        Terminate(0, "int 20h");
+        dos_.TerminateProgram();
         break;
       case 0x21:
-        DosService();
+        CallDos();
         break;
       case 0x1B:
-        dosBreakFlag_ = true;
-        break;  // DOS's hook: Ctrl+Break seen, act at the next call
-      case 0x23:
-        Terminate(0, "Ctrl-C");
-        break;  // DOS's default: end the program
-      case 0x24: {
-        // DOS's default critical error answer without a person to ask: fail.
-        uint32_t eax;
-        uc_reg_read(uc_, UC_X86_REG_EAX, &eax);
-        eax = (eax & ~0xFFu) | 3;
-        uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
+        dos_.BreakHook();
         break;
-      }
+      case 0x23:
+        dos_.DefaultBreak();
+        break;
+      case 0x24:
+        dos_.DefaultCriticalError();
+        break;
       default:
         break;  // an interrupt nobody serves returns at once
     }
     return;
   }
-  if (offset == kDosReturnFrom24 || offset == kDosReturnFrom23) DosContinuation(uint16_t(offset));
+  if (offset == kDosReturnFrom24 || offset == kDosReturnFrom23) {
+    if (dos_.Resume(uint16_t(offset))) CallDos();
+  }
+}
+
+// ---- what the firmware reaches through its link ----
+
+void Machine::FirmwareLink::EndOfInterrupt() {
+  m_.pic_.WriteCommand(0x20);
+  m_.UpdateKeyboardLine();
+}
+
+void Machine::FirmwareLink::InterruptAtCurrentInstruction(uint8_t vector) {
+  uint32_t eip;
+  uc_reg_read(m_.uc_, UC_X86_REG_EIP, &eip);
+  m_.EnterInterrupt(vector, uint16_t(eip));
 }
 
 }  // namespace pcsim

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bios_rom.h"
 #include "cpu_class.h"
+#include "dos_services.h"
 #include "elf_symbols.h"
 #include "key_script.h"
 #include "keyboard.h"
+#include "keyboard_bios.h"
 #include "keyboard_controller.h"
 #include "machine_regs.h"
 #include "pic.h"
@@ -119,11 +122,11 @@ class Machine {
   uint64_t Frames() const;
   const std::vector<PortAccess>& PortTrace() const { return trace_; }
   void SetTraceEnabled(bool on) { traceEnabled_ = on; }
-  const std::string& ConsoleBytes() const { return console_; }
+  const std::string& ConsoleBytes() const { return dos_.ConsoleBytes(); }
   const VectorTable& VectorsAtStart() const { return ivtAtStart_; }
   VectorTable VectorsNow() const;
   const std::optional<VectorTable>& VectorsAtExit() const { return ivtAtExit_; }
-  const std::vector<uint8_t>& BiosKeyBytes() const { return int9Bytes_; }
+  const std::vector<uint8_t>& BiosKeyBytes() const { return keyboardBios_.Bytes(); }
   const std::vector<ServiceCall>& ServiceCalls() const { return serviceCalls_; }
   std::vector<ServiceCall> UnknownServices() const;
   const std::vector<std::string>& Events() const { return events_; }  // pause, Ctrl+Break...
@@ -143,8 +146,10 @@ class Machine {
 
   // DOS error paths. The next DOS call of that function raises int 24h with the given
   // critical error code; the next DOS call (or the current instruction) raises int 23h.
-  void FailNextDosCall(uint8_t function, uint8_t errorCode);
-  void RaiseBreakAtNextDosCall() { breakAtNextDosCall_ = true; }
+  void FailNextDosCall(uint8_t function, uint8_t errorCode) {
+    dos_.FailNextCall(function, errorCode);
+  }
+  void RaiseBreakAtNextDosCall() { dos_.RaiseBreakAtNextCall(); }
   void RaiseBreakNow() { breakNow_ = true; }
 
  private:
@@ -183,7 +188,6 @@ class Machine {
   Regs ReadRegs() const;
   // CS:IP are written only outside emulation (a service inside a hook must not move them).
   void WriteRegs(const Regs& r, bool withCodePointer = false);
-  uint16_t StubOffset(uint8_t vector) const { return uint16_t(kStubBase + vector * 2); }
   void SetStackedFlag(uint16_t mask, bool on);
   void CaptureExitVectors();
   void Terminate(int code, const std::string& how);
@@ -200,37 +204,12 @@ class Machine {
   void BuildRom();
   void ShowDosPrompt(const std::string& command);
 
-  // int 10h: the registers of the call through the video BIOS, and the call's record.
+  // int 10h and int 21h: the registers of the call through the firmware, and the call's
+  // record.
   void CallVideoBios();
+  void CallDos();
+  void RaiseDosBreak(bool fromDosCall) { dos_.RaiseBreak(fromDosCall); }
 
-  // dos_services.cpp
-  void DosService();
-  void DirectConsoleIo(Regs& r);
-  void PrintString(const Regs& r);
-  uint32_t HandleTable() const;
-  bool CloseHandle(Regs& r);
-  bool WriteHandle(Regs& r);
-  void DosContinuation(uint16_t stubOffset);
-  void WriteConsole(uint8_t ch);
-  bool RaiseCriticalError(const Regs& r);
-  bool ChecksForBreak(const Regs& r) const;
-  bool TakeBreak();
-  void RaiseDosBreak(bool fromDosCall);
-
-  // keyboard_bios.cpp
-  void KeyboardBios();
-  void BiosEndOfInterrupt();
-  void BiosPause();
-  bool BiosPrefixByte(uint8_t b, uint8_t flags3);
-  void BiosCtrlBreak();
-  void BiosKeyBufferPut(uint16_t word);
-
-  static constexpr uint16_t kBiosSegment = 0xF000;
-  static constexpr uint16_t kStubBase = 0x1000;         // F000:1000 + 2n: vector n's stub
-  static constexpr uint16_t kDosReturnFrom24 = 0x1400;  // DOS resumes here after int 24h
-  static constexpr uint16_t kDosReturnFrom23 = 0x1402;  // ... after int 23h
-  static constexpr uint16_t kPauseLoop = 0x1410;        // the BIOS waits here while paused
-  static constexpr uint16_t kPausedFlag = 0x1420;       // ROM byte the pause loop tests
   static constexpr uint32_t kRomBase = 0xF0000;
   static constexpr uint32_t kRamSize = 0xA0000;
   static constexpr uint32_t kTextBase = 0xB8000;
@@ -240,19 +219,35 @@ class Machine {
   uc_struct* uc_ = nullptr;
   std::vector<uint8_t> ram_, rom_;
   std::unique_ptr<Vga> vga_;
-  // Memory and the clock as the BIOS's services see them.
-  class Bus final : public FirmwareBus {
+  // Memory, the clock and the CPU as the BIOS's and DOS's services see them, and what
+  // the machine does for them.
+  class FirmwareLink final : public CpuBus, public KeyboardBiosHost, public DosHost {
    public:
-    explicit Bus(Machine& m) : m_(m) {}
+    explicit FirmwareLink(Machine& m) : m_(m) {}
     uint8_t ReadByte(uint32_t linear) const override { return m_.ReadByte(linear); }
     void WriteByte(uint32_t linear, uint8_t value) override { m_.WriteByte(linear, value); }
     SimTime Now() const override { return m_.now_; }
+    CpuRegs ReadRegs() const override { return m_.ReadRegs(); }
+    void WriteRegs(const CpuRegs& r) override { m_.WriteRegs(r); }
+    void Push16(uint16_t value) override { m_.Push16(value); }
+    uint16_t Pop16() override { return m_.Pop16(); }
+    void ReturnVia(uint16_t segment, uint16_t offset, uint16_t flags) override {
+      m_.ReturnVia(segment, offset, flags);
+    }
+    void SetStackedFlag(uint16_t mask, bool on) override { m_.SetStackedFlag(mask, on); }
+    void Event(const std::string& what) override { m_.events_.push_back(what); }
+    uint8_t ReadKeyboardData() override { return m_.kbc_.ReadData(); }
+    void EndOfInterrupt() override;
+    void Reboot(const std::string& why) override { m_.Stop(StopReason::Reboot, why); }
+    void InterruptAtCurrentInstruction(uint8_t vector) override;
+    void Terminate(int code, const std::string& how) override { m_.Terminate(code, how); }
+    void Fault(const std::string& what) override { m_.Fault(what); }
 
    private:
     Machine& m_;
   };
-  Bus bus_{*this};
-  VideoBios video_{bus_, *vga_, config_.Video};
+  FirmwareLink link_{*this};
+  VideoBios video_{link_, *vga_, config_.Video};
   Pic pic_;
   KeyboardController kbc_;
   ElfSymbols symbols_;
@@ -277,35 +272,18 @@ class Machine {
 
   bool traceEnabled_ = true;
   std::vector<PortAccess> trace_;
-  std::string console_;
   VectorTable ivtAtStart_{};
   std::optional<VectorTable> ivtAtExit_;
-  std::vector<uint8_t> int9Bytes_;
   std::vector<ServiceCall> serviceCalls_;
   std::vector<std::string> events_;
   std::vector<FrameObserver> frameObservers_;
 
-  // BIOS keyboard state between bytes.
-  bool biosE0_ = false;
-  int biosPauseStep_ = 0;
+  KeyboardBios keyboardBios_{link_, link_};
+  DosServices dos_{link_, link_, video_, {config_.DosMajor, config_.DosMinor, pspSegment_}};
+  bool breakNow_ = false;  // int 23h at the program's instruction, from the run loop
 
   // The keyboard, with its typematic repeat and the key script pressing its keys.
   Keyboard keyboard_{[this](const std::vector<uint8_t>& bytes) { SendKeyBytes(bytes); }};
-
-  // DOS error injection.
-  std::optional<std::pair<uint8_t, uint8_t>> failNext_;  // function, error code
-  bool breakAtNextDosCall_ = false, breakNow_ = false;
-  bool dosBreakFlag_ = false;  // set by DOS's own int 1Bh handler on Ctrl+Break
-  struct PendingCritical {
-    uint16_t Function = 0;
-    uint16_t Sp = 0;  // SP at the DOS entry, under the program's int 21h frame
-  };
-  std::optional<PendingCritical> critical_;
-  struct PendingBreak {
-    uint16_t Sp = 0;  // SP with only the program's int 21h frame on the stack
-    bool FromDosCall = true;
-  };
-  std::optional<PendingBreak> break_;
 };
 
 }  // namespace pcsim

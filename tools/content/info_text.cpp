@@ -43,6 +43,88 @@ bool IsInfoTextCode(uint8_t code) {
   return false;
 }
 
+namespace {
+
+// The row's tag, 2| or 3|, gives its attribute; it must be the one the row's place gives.
+bool ReadRowTag(const std::string& path, int number, const std::string& line, int row,
+                uint8_t& attribute, std::string& error) {
+  if (line.empty() || (line[0] != '2' && line[0] != '3')) {
+    error = SourceError(path, number, 1, "row tag must be '2|' or '3|'");
+    return false;
+  }
+  if (line.size() < 2 || line[1] != '|') {
+    error = SourceError(path, number, 2, "row tag must be '2|' or '3|'");
+    return false;
+  }
+  attribute = static_cast<uint8_t>(line[0] - '0');
+  const uint8_t wanted = BodyRowAttribute(row);
+  if (attribute != wanted) {
+    error = SourceError(path, number, 1,
+                        "row " + std::to_string(row) +
+                            (wanted == kBannerAttribute ? " must be a banner row (3|)"
+                                                        : " must be a text row (2|)"));
+    return false;
+  }
+  return true;
+}
+
+// The code page 437 code of one character of a row, or -1 with the problem.
+int CharacterCode(char32_t c, uint8_t attribute, int row, std::string& problem) {
+  const int code = cp437::FromUnicode(c);
+  if (code < 0) {
+    problem = "character " + DescribeCharacter(c) + " is not in code page 437";
+    return -1;
+  }
+  if (!IsInfoTextCode(static_cast<uint8_t>(code))) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%02X", code);
+    problem =
+        "character " + DescribeCharacter(c) + ", code " + hex + ", is not allowed in the info text";
+    return -1;
+  }
+  if (code >= 0xDB && code <= 0xDF && attribute != kBannerAttribute) {
+    problem = "block character " + DescribeCharacter(c) + " on text row " + std::to_string(row) +
+              "; banners belong on the banner rows";
+    return -1;
+  }
+  return code;
+}
+
+// The row's characters after its tag, then blanks to column 80, all in its attribute.
+bool ReadRowCells(const std::string& path, int number, const std::string& line, int row,
+                  uint8_t attribute, uint8_t* cells, std::string& error) {
+  size_t pos = kTagColumns;
+  int column = 0;
+  while (pos < line.size()) {
+    const int lineColumn = kTagColumns + column + 1;
+    if (column == kScreenColumns) {
+      error = SourceError(path, number, lineColumn, "row is longer than 80 columns");
+      return false;
+    }
+    char32_t c;
+    if (!DecodeUtf8(line, pos, c)) {
+      error = SourceError(path, number, lineColumn, "malformed UTF-8");
+      return false;
+    }
+    std::string problem;
+    const int code = CharacterCode(c, attribute, row, problem);
+    if (code < 0) {
+      error = SourceError(path, number, lineColumn, problem);
+      return false;
+    }
+    cells[column * kCellBytes] = static_cast<uint8_t>(code);
+    cells[column * kCellBytes + 1] = attribute;
+    ++column;
+  }
+  for (; column < kScreenColumns; ++column) {
+    cells[column * kCellBytes] = ' ';
+    cells[column * kCellBytes + 1] = attribute;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadInfoText(const std::string& path, BodyCells& body, std::string& error) {
   std::vector<std::string> lines;
   if (!ReadSourceLines(path, lines, error)) return false;
@@ -56,67 +138,10 @@ bool ReadInfoText(const std::string& path, BodyCells& body, std::string& error) 
                           "info text has " + std::to_string(lines.size()) + " rows, needs 166");
       return false;
     }
-
-    if (line.empty() || (line[0] != '2' && line[0] != '3')) {
-      error = SourceError(path, number, 1, "row tag must be '2|' or '3|'");
+    uint8_t attribute;
+    if (!ReadRowTag(path, number, line, row, attribute, error) ||
+        !ReadRowCells(path, number, line, row, attribute, body.data() + row * kRowBytes, error))
       return false;
-    }
-    if (line.size() < 2 || line[1] != '|') {
-      error = SourceError(path, number, 2, "row tag must be '2|' or '3|'");
-      return false;
-    }
-    const uint8_t attribute = static_cast<uint8_t>(line[0] - '0');
-    const uint8_t wanted = BodyRowAttribute(row);
-    if (attribute != wanted) {
-      error = SourceError(path, number, 1,
-                          "row " + std::to_string(row) +
-                              (wanted == kBannerAttribute ? " must be a banner row (3|)"
-                                                          : " must be a text row (2|)"));
-      return false;
-    }
-
-    uint8_t* cells = body.data() + row * kRowBytes;
-    size_t pos = kTagColumns;
-    int column = 0;
-    while (pos < line.size()) {
-      const int lineColumn = kTagColumns + column + 1;
-      if (column == kScreenColumns) {
-        error = SourceError(path, number, lineColumn, "row is longer than 80 columns");
-        return false;
-      }
-      char32_t c;
-      if (!DecodeUtf8(line, pos, c)) {
-        error = SourceError(path, number, lineColumn, "malformed UTF-8");
-        return false;
-      }
-      const int code = cp437::FromUnicode(c);
-      if (code < 0) {
-        error = SourceError(path, number, lineColumn,
-                            "character " + DescribeCharacter(c) + " is not in code page 437");
-        return false;
-      }
-      if (!IsInfoTextCode(static_cast<uint8_t>(code))) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%02X", code);
-        error = SourceError(path, number, lineColumn,
-                            "character " + DescribeCharacter(c) + ", code " + hex +
-                                ", is not allowed in the info text");
-        return false;
-      }
-      if (code >= 0xDB && code <= 0xDF && attribute != kBannerAttribute) {
-        error = SourceError(path, number, lineColumn,
-                            "block character " + DescribeCharacter(c) + " on text row " +
-                                std::to_string(row) + "; banners belong on the banner rows");
-        return false;
-      }
-      cells[column * kCellBytes] = static_cast<uint8_t>(code);
-      cells[column * kCellBytes + 1] = attribute;
-      ++column;
-    }
-    for (; column < kScreenColumns; ++column) {
-      cells[column * kCellBytes] = ' ';
-      cells[column * kCellBytes + 1] = attribute;
-    }
   }
 
   if (lines.size() != kBodyRows) {

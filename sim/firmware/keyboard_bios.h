@@ -1,0 +1,48 @@
+// The BIOS's int 9 handler: shift and lock flags, the key buffer, Ctrl+Break, Pause and
+// Ctrl+Alt+Del. It owns what it remembers between the bytes of a key (an E0 prefix, the
+// Pause key's sequence) and the record of the bytes it took; the flags and the buffer
+// are the BIOS data area's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "firmware_bus.h"
+
+namespace pcsim {
+
+// What the handler reaches besides the CPU: the keyboard controller's data byte, the
+// interrupt controller's end of interrupt, and the reset that Ctrl+Alt+Del is.
+class KeyboardBiosHost {
+ public:
+  virtual ~KeyboardBiosHost() = default;
+  virtual uint8_t ReadKeyboardData() = 0;
+  virtual void EndOfInterrupt() = 0;
+  virtual void Reboot(const std::string& why) = 0;
+};
+
+class KeyboardBios {
+ public:
+  KeyboardBios(CpuBus& cpu, KeyboardBiosHost& host) : cpu_(cpu), host_(host) {}
+
+  // One int 9: one byte from the controller.
+  void Interrupt();
+  // Every byte the handler has read, in order.
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  bool PrefixByte(uint8_t b, uint8_t flags3);
+  void Pause();
+  void CtrlBreak();
+  void PutKey(uint16_t word);
+  void EndOfInterrupt();
+
+  CpuBus& cpu_;
+  KeyboardBiosHost& host_;
+  bool e0_ = false;    // the last byte was the E0 prefix
+  int pauseStep_ = 0;  // bytes of the Pause key's sequence seen, 0 outside it
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace pcsim
