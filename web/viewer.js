@@ -14,8 +14,9 @@ const againButton = document.getElementById("again");
 window.ViewerStats = { firstFrameMs: null, firstViewerFrameMs: null, frames: 0, framesPerSecond: 0,
                        frameWidth: 0, frameHeight: 0, exitCode: null, state: "loading", stalledStarts: 0 };
 
-// DOSBox-X in its worker now and then stops for good while it starts up (on a busy host);
-// a start that shows no viewer frame within this time is begun again.
+// DOSBox-X in its worker now and then stops for good while it starts up: its WebAssembly
+// traps ("unreachable") in a promise the worker does not catch, which the page cannot see.
+// A start that shows no viewer frame within this time is begun again.
 const StartUpLimitMs = 20000;
 
 let machine = null;
@@ -111,11 +112,11 @@ async function Start() {
     await new Promise((ok) => setTimeout(ok, 250));
     if (stats.firstViewerFrameMs === null && performance.now() - startedAt > StartUpLimitMs) {
       ++stats.stalledStarts;
-      const answer = await Promise.race([ci.asyncifyStats().then((a) => JSON.stringify(a)),
-                                         new Promise((ok) => setTimeout(() => ok("no answer from the worker"), 2000))]);
-      console.warn(`DOSBox-X showed no viewer frame within ${StartUpLimitMs / 1000} s (${answer}); starting again`);
+      console.warn(`DOSBox-X showed no viewer frame within ${StartUpLimitMs / 1000} s; starting again`);
       machine = null;
+      // The worker is ended outright: a trapped one answers no exit request.
       ci.exit().catch(() => {});
+      ci.transport?.exit?.();
       Start().catch(Fail);
       return;
     }

@@ -154,7 +154,15 @@ test("the page runs the viewer like pcsim, ends with exit code 0 and stays on 12
     await page.click("#again");
     await WaitFor(page, "the viewer's first frame after a restart", (s) => s.state === "running" && s.firstViewerFrameMs !== null, 60000);
 
-    assert.deepEqual(problems, []);
+    // A stalled start is DOSBox-X's WebAssembly trapping in its worker; the trap shows here
+    // as a page error. Only as many of those as the page began again are the allowed restart.
+    const { stalledStarts } = await page.evaluate(() => window.ViewerStats);
+    const unexplained = [...problems];
+    for (let i = 0; i < stalledStarts; ++i) {
+      const at = unexplained.indexOf("page error: unreachable");
+      if (at >= 0) unexplained.splice(at, 1);
+    }
+    assert.deepEqual(unexplained, []);
     const foreign = requests.filter((u) => !/^(blob:|data:)/.test(u) && new URL(u).hostname !== "127.0.0.1");
     assert.deepEqual(foreign, [], "requests left 127.0.0.1");
     console.log(`${requests.length} requests, all to 127.0.0.1`);
