@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/debian-packages.txt that are
-# missing (as root it runs apt-get; otherwise it prints the line to run), then the
-# npm packages of package-lock.json when node_modules does not match it.
+# missing (as root it runs apt-get; otherwise it prints the line to run). The npm
+# packages of package-lock.json are installed by the build (`npm ci`, target node_modules).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t wanted < <(grep -v '^#' "$here/debian-packages.txt" | grep -v '^$')
@@ -26,13 +26,3 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-# npm packages exactly as locked; the system's Chromium is used, so none is downloaded.
-root=$(cd "$here/.." && pwd)
-stamp="$root/node_modules/.package-lock.json"
-if [[ ! -f "$stamp" || "$root/package-lock.json" -nt "$stamp" || "$root/package.json" -nt "$stamp" ||
-      "$here/patch-emulator-clock.mjs" -nt "$stamp" ]]; then
-  echo "npm ci"
-  (cd "$root" && PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROME_DOWNLOAD=1 \
-     PUPPETEER_SKIP_CHROME_HEADLESS_SHELL_DOWNLOAD=1 npm ci --no-audit --no-fund)
-  touch "$stamp"
-fi

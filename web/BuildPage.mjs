@@ -30,7 +30,7 @@ const sources = [
 for (const [from] of sources) {
   if (!existsSync(from)) {
     console.error(`BuildPage: ${from} is missing` +
-                  (from.includes("node_modules") ? " (run scripts/install-deps.sh, which runs npm ci)" : " (build first)"));
+                  (from.includes("node_modules") ? " (build the node_modules target, which runs npm ci)" : " (build first)"));
     process.exit(1);
   }
 }

@@ -42,7 +42,7 @@ function LoadEmulators() {
   try {
     text = readFileSync(glue, "utf8");
   } catch {
-    throw new Error(`${glue} is missing: run scripts/install-deps.sh (npm ci) first`);
+    throw new Error(`${glue} is missing: build the node_modules target (npm ci) first`);
   }
   if (!text.includes("globalThis.EmulatedClockSleep")) {
     throw new Error(`${glue} has no emulated-clock hook: run npm ci (its postinstall adds it)`);
