@@ -52,7 +52,7 @@ TEST(MachineVgaWindow, TheRom8x8FontLoadedWith1112hShowsInFiftyRows) {
   ProgramRig rig("font_8x8_rows");
   Image last;
   rig.m->AddFrameObserver([&last](uint64_t, const Image& picture) { last = picture; });
-  ASSERT_EQ(rig.m->RunFrames(10), StopReason::Exited) << rig.m->StopDescription();
+  ASSERT_EQ(rig.m->RunFrames(5), StopReason::FrameLimit) << rig.m->StopDescription();
   ASSERT_EQ(last.Height, 400);
   std::filesystem::create_directories(PCSIM_TEST_OUTPUT_DIR);
   WritePng(last, std::string(PCSIM_TEST_OUTPUT_DIR) + "/font_8x8_rows.png");

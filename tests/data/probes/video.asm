@@ -227,49 +227,23 @@ main:
         int     0x10
         ; The ROM's 8x16 font as the graphics characters' font for DL rows: int 43h
         ; against the font's own pointer (1130h BH=6), then the height and rows.
-        push    es
         mov     ax, 0x1124
         mov     bl, 0
         mov     dl, 30
         int     0x10
-        mov     ax, 0x1130
         mov     bh, 6
-        int     0x10
-        mov     si, es
-        mov     di, bp
-        mov     ax, 0x1130
-        mov     bh, 1
-        int     0x10
-        mov     ax, es
-        sub     ax, si
-        mov     bx, bp
-        sub     bx, di
-        or      ax, bx                  ; 0: int 43h is the ROM's 8x16 font
-        pop     es
+        call    Int43LessRomFont
         FIELD   "int43_less_rom_8x16_after_1124"
         mov     ax, cx
         FIELD   "int10_1124_1130_cx"
         mov     al, dl
         FIELD8  "int10_1124_1130_dl"
         ; The ROM's 8x8 font as the graphics characters' font for 43 rows.
-        push    es
         mov     ax, 0x1123
         mov     bl, 3
         int     0x10
-        mov     ax, 0x1130
         mov     bh, 3
-        int     0x10
-        mov     si, es
-        mov     di, bp
-        mov     ax, 0x1130
-        mov     bh, 1
-        int     0x10
-        mov     ax, es
-        sub     ax, si
-        mov     bx, bp
-        sub     bx, di
-        or      ax, bx                  ; 0: int 43h is the ROM's 8x8 font
-        pop     es
+        call    Int43LessRomFont
         FIELD   "int43_less_rom_8x8_after_1123"
         mov     ax, cx
         FIELD   "int10_1123_1130_cx"
@@ -307,6 +281,25 @@ main:
 
 string_hi: db   "Hi"
 int1f_before: dd 0
+
+; AX: 0 if int 43h (AX=1130h BH=1) is the ROM font AX=1130h gives for BH, else not 0;
+; CX and DL as AX=1130h BH=1 returns them.
+Int43LessRomFont:
+        push    es
+        mov     ax, 0x1130
+        int     0x10
+        mov     si, es
+        mov     di, bp
+        mov     ax, 0x1130
+        mov     bh, 1
+        int     0x10
+        mov     ax, es
+        sub     ax, si
+        mov     bx, bp
+        sub     bx, di
+        or      ax, bx
+        pop     es
+        ret
 
 ; AX: the 16-bit sum of the 8 lines of each of the 256 glyphs of block 0 in plane 2, less
 ; the sum of the 2048 bytes of the ROM's 8x8 font (AX=1130h BH=3 and BH=4).
