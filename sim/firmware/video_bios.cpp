@@ -82,8 +82,9 @@ void VideoBios::Teletype(uint8_t ch) {
 }
 
 // AH=00h: the 80x25 text modes (2 and 3; bit 7 of AL keeps video memory, and the BIOS
-// notes that in bit 7 of its video control byte, where AH=0Fh finds it). The ROM's only
-// font, 8x16, stands in for the 8x8 one a BIOS points int 43h at in these modes.
+// notes that in bit 7 of its video control byte, where AH=0Fh finds it). int 43h goes to
+// the ROM's 8x16 font, the text font of these modes (a VGA BIOS takes its 8x8 font here,
+// which only the 200-line graphics modes draw with).
 bool VideoBios::SetVideoMode(uint8_t al) {
   const uint8_t mode = al & 0x7F;
   if (mode != 0x03 && mode != 0x02) return false;
@@ -298,14 +299,35 @@ void VideoBios::RecalculateRows(int height) {
   bus_.WriteWord(bda::kCursorShape, uint16_t(start << 8 | end));
 }
 
-// AX=1101h/1104h (1111h/1114h with the mode recalculated): the ROM's 8x14 or 8x16 font
-// into block BL.
+namespace {
+
+// The ROM's fonts, by height: where each sits in F000 and its glyphs.
+struct RomFont {
+  uint16_t Offset;
+  const uint8_t* Glyphs;
+};
+
+RomFont RomFontOf(int height) {
+  switch (height) {
+    case 8:
+      return {kBiosFont8x8Offset, BiosFont8x8};
+    case 14:
+      return {kBiosFont8x14Offset, BiosFont8x14};
+    default:
+      return {kBiosFontOffset, BiosFont8x16};
+  }
+}
+
+}  // namespace
+
+// AX=1101h/1102h/1104h (1111h/1112h/1114h with the mode recalculated): the ROM's 8x14,
+// 8x8 or 8x16 font into block BL.
 void VideoBios::LoadRomFont(uint8_t block, int height, bool recalculateMode) {
-  LoadVgaFont(bus_, block & 7, 0, 256, height, height == 14 ? BiosFont8x14 : BiosFont8x16);
+  LoadVgaFont(bus_, block & 7, 0, 256, height, RomFontOf(height).Glyphs);
   if (recalculateMode) RecalculateRows(height);
 }
 
-// AX=1121h/1122h/1124h: the graphics characters' font (int 43h) := seg:off, `height` bytes a
+// AX=1121h-1124h: the graphics characters' font (int 43h) := seg:off, `height` bytes a
 // character, and the rows: BL 1, 2, 3 for 14, 25, 43, BL 0 for DL.
 bool VideoBios::SetGraphicsFont(uint8_t bl, uint8_t dl, uint16_t seg, uint16_t off,
                                 uint16_t height) {
@@ -320,19 +342,34 @@ bool VideoBios::SetGraphicsFont(uint8_t bl, uint8_t dl, uint16_t seg, uint16_t o
 }
 
 // AX=1130h: the character height, the last row, and the font BH asks for in ES:BP
-// (0: the int 1Fh table, 1: the int 43h table, 2: the ROM's 8x14 font, 6: its 8x16
-// font). The ROM holds no 8x8 font nor the 9-dot fix-up tables (BH 3-5, 7): false for those.
+// (0: the int 1Fh table, 1: the int 43h table, 2: the ROM's 8x14 font, 3: its 8x8 font,
+// 4: the 8x8 font's codes 80h-FFh, 6: the 8x16 font). The ROM holds none of the 9-dot
+// fix-up tables (BH 5, 7): false for those.
 bool VideoBios::FontInformation(CpuRegs& r) {
   const uint8_t bh = uint8_t(r.Ebx >> 8);
-  uint16_t seg = kBiosSegment, off = kBiosFontOffset;
-  if (bh == 0 || bh == 1) {
-    const uint32_t vector = bh == 0 ? 0x1F * 4 : 0x43 * 4;
-    off = bus_.ReadWord(vector);
-    seg = bus_.ReadWord(vector + 2);
-  } else if (bh == 2) {
-    off = kBiosFont8x14Offset;
-  } else if (bh != 6) {
-    return false;
+  uint16_t seg = kBiosSegment, off;
+  switch (bh) {
+    case 0:
+    case 1: {
+      const uint32_t vector = bh == 0 ? 0x1F * 4 : 0x43 * 4;
+      off = bus_.ReadWord(vector);
+      seg = bus_.ReadWord(vector + 2);
+      break;
+    }
+    case 2:
+      off = kBiosFont8x14Offset;
+      break;
+    case 3:
+      off = kBiosFont8x8Offset;
+      break;
+    case 4:
+      off = kBiosFont8x8UpperHalf;
+      break;
+    case 6:
+      off = kBiosFontOffset;
+      break;
+    default:
+      return false;
   }
   r.SetCx(bus_.ReadWord(bda::kCharHeight));
   r.SetDx(uint16_t((r.Edx & 0xFF00) | bus_.ReadByte(bda::kLastRow)));
@@ -352,22 +389,31 @@ bool VideoBios::FontService(CpuRegs& r) {
     case 0x11:
       LoadRomFont(r.Bl(), 14, r.Al() == 0x11);
       return true;
+    case 0x02:
+    case 0x12:
+      LoadRomFont(r.Bl(), 8, r.Al() == 0x12);
+      return true;
     case 0x04:
     case 0x14:
       LoadRomFont(r.Bl(), 16, r.Al() == 0x14);
       return true;
-    case 0x20:
-      return true;  // int 1Fh := ES:BP: accepted, the vector is left as it is
+    case 0x20:  // the graphics characters 80h-FFh (int 1Fh) := ES:BP
+      bus_.WriteWord(0x1F * 4, r.Bp());
+      bus_.WriteWord(0x1F * 4 + 2, r.Es);
+      return true;
     case 0x21:
       return SetGraphicsFont(r.Bl(), uint8_t(r.Edx), r.Es, r.Bp(), r.Cx());
     case 0x22:
-      return SetGraphicsFont(r.Bl(), uint8_t(r.Edx), kBiosSegment, kBiosFont8x14Offset, 14);
-    case 0x24:
-      return SetGraphicsFont(r.Bl(), uint8_t(r.Edx), kBiosSegment, kBiosFontOffset, 16);
+    case 0x23:
+    case 0x24: {
+      const int height = r.Al() == 0x22 ? 14 : r.Al() == 0x23 ? 8 : 16;
+      return SetGraphicsFont(r.Bl(), uint8_t(r.Edx), kBiosSegment, RomFontOf(height).Offset,
+                             uint16_t(height));
+    }
     case 0x30:
       return FontInformation(r);
     default:
-      return false;  // 02h/12h/23h: the ROM has no 8x8 font
+      return false;
   }
 }
 
