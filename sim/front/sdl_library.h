@@ -11,13 +11,14 @@
 namespace pcsim {
 
 // Every SDL2 function the window calls (SDL_BlitSurface is a macro for SDL_UpperBlit).
-#define PCSIM_SDL_FUNCTIONS(X)                                                                     \
-  X(SetHint)                                                                                       \
-  X(InitSubSystem)                                                                                 \
-  X(QuitSubSystem) X(GetError) X(CreateWindow) X(DestroyWindow) X(SetWindowTitle) X(SetWindowSize) \
-      X(GetWindowSurface) X(UpdateWindowSurface) X(CreateRGBSurfaceWithFormat) X(FreeSurface)      \
-          X(LockSurface) X(UnlockSurface) X(UpperBlit) X(StopTextInput) X(PollEvent)               \
-              X(WaitEventTimeout)
+// clang-format off
+#define PCSIM_SDL_FUNCTIONS(X) \
+  X(SetHint) X(InitSubSystem) X(QuitSubSystem) X(GetError) \
+  X(CreateWindow) X(DestroyWindow) X(SetWindowTitle) X(SetWindowSize) \
+  X(GetWindowSurface) X(UpdateWindowSurface) X(CreateRGBSurfaceWithFormat) X(FreeSurface) \
+  X(LockSurface) X(UnlockSurface) X(UpperBlit) \
+  X(StopTextInput) X(PollEvent) X(WaitEventTimeout)
+// clang-format on
 
 struct SdlLibrary {
 #define PCSIM_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
