@@ -1,8 +1,8 @@
 # Included by sim/CMakeLists.txt after pcsim_firmware is defined.
 # The video BIOS's 8x16, 8x14 and 8x8 fonts are generated at build time from the VGA console
 # fonts of the Debian package console-setup-linux: code page 437 through their Unicode tables.
-# The 8x8 font's glyphs that no 8-line console font draws right are drawn in
-# bios_font_8x8_drawn.txt, which comes first.
+# The glyphs that no console font of a height draws right are drawn in
+# bios_font_8x<rows>_drawn.txt, which comes first.
 find_package(ZLIB REQUIRED)
 set(PCSIM_CONSOLE_FONT_DIR /usr/share/consolefonts)
 
@@ -21,8 +21,8 @@ foreach(rows 16 14 8)
     # The 14-line VGA fonts lack the peseta sign (9Eh); the bold terminal font has it.
     list(APPEND fonts ${PCSIM_CONSOLE_FONT_DIR}/Uni2-TerminusBoldVGA14.psf.gz)
   endif()
-  if(rows EQUAL 8)
-    list(PREPEND fonts ${CMAKE_CURRENT_LIST_DIR}/bios_font_8x8_drawn.txt)
+  if(rows EQUAL 14 OR rows EQUAL 8)
+    list(PREPEND fonts ${CMAKE_CURRENT_LIST_DIR}/bios_font_8x${rows}_drawn.txt)
   endif()
   foreach(font ${fonts})
     if(NOT EXISTS ${font})

@@ -19,6 +19,11 @@ using Clock = std::chrono::steady_clock;
 // A host that falls this far behind the simulated clock starts pacing afresh from now
 // instead of racing to catch up.
 constexpr auto MaxLag = std::chrono::milliseconds(250);
+// A frame whose wall time is more than a refresh (1/70 s) past goes unshown, so that
+// simulated time keeps up with the wall clock when the host is slow to put pictures up;
+// one is shown at least this often all the same, so the window never freezes.
+constexpr auto LateFrame = std::chrono::microseconds(14300);
+constexpr auto MaxUnshown = std::chrono::milliseconds(100);
 
 struct KeyEntry {
   SDL_Scancode Scancode;
@@ -391,7 +396,8 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   Clock::time_point paceWall = wallStart;  // the wall time that stands for paceSim
   SimTime paceSim = simStart;
   Clock::time_point lastShown = wallStart;
-  SimTime lastShownSim = simStart;
+  Clock::time_point lastPaced = wallStart;
+  SimTime lastPacedSim = simStart;
   bool running = true;
 
   const Machine::ObserverId observer =
@@ -410,12 +416,17 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
           paceSim = sim;
           due = now;
         }
-        std::this_thread::sleep_until(due);
-        window.Present(box.Picture);
-        box.Fresh = false;
-        ++result.FramesShown;
-        lastShown = Clock::now();
-        lastShownSim = sim;
+        ++result.Frames;
+        if (now > due + LateFrame && now < lastShown + MaxUnshown) {
+          lastPaced = now;
+        } else {
+          std::this_thread::sleep_until(due);
+          window.Present(box.Picture);
+          box.Fresh = false;
+          ++result.FramesShown;
+          lastShown = lastPaced = Clock::now();
+        }
+        lastPacedSim = sim;
         if (!pollEvents()) {
           result.Closed = true;
           running = false;
@@ -435,8 +446,8 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
     result.Closed = true;
   }
   running = false;
-  result.WallSeconds = std::chrono::duration<double>(lastShown - wallStart).count();
-  result.SimulatedSeconds = static_cast<double>(lastShownSim - simStart) / 1e9;
+  result.WallSeconds = std::chrono::duration<double>(lastPaced - wallStart).count();
+  result.SimulatedSeconds = static_cast<double>(lastPacedSim - simStart) / 1e9;
   keys.ReleaseAll();
   if (result.Closed || !machine.Finished()) return true;
 

@@ -76,6 +76,27 @@ TEST_P(VgaBiosFonts, NoTwoCodesButTheBlanksLookAlike) {
   }
 }
 
+// Codes a console font may list under the right character but draw as another: the
+// superscripts stay in the cell's top half, the middle dot in its middle, and one quarter
+// and one half start with the same one.
+TEST_P(VgaBiosFonts, SymbolsSitWhereCodePage437HasThem) {
+  const Font& f = GetParam();
+  auto litRows = [&](int code) {
+    std::vector<int> lit;
+    for (int r = 0; r < f.Height; ++r)
+      if (f.Row(code, r)) lit.push_back(r);
+    return lit;
+  };
+  for (int code : {0xF8, 0xFC, 0xFD})
+    EXPECT_LE(litRows(code).back(), f.Height / 2) << std::hex << "code " << code;
+  for (int row : litRows(0xFA)) {
+    EXPECT_GE(row, f.Height / 4) << "middle dot";
+    EXPECT_LT(row, f.Height * 3 / 4) << "middle dot";
+  }
+  const int oneRows = f.Height / 4;
+  for (int r = 0; r < oneRows; ++r) EXPECT_EQ(f.Row(0xAB, r), f.Row(0xAC, r)) << "row " << r;
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, VgaBiosFonts, ::testing::ValuesIn(kFonts),
                          [](const auto& info) { return std::string(info.param.Name); });
 
