@@ -28,7 +28,8 @@ struct WindowResult {
   double WallSeconds = 0;              // wall time they took
 };
 
-// False with a one-line message when there is no display to open a window on.
+// False with a one-line message when there is no display to open a window on or SDL2
+// cannot be loaded.
 bool WindowAvailable(std::string& error);
 
 // Runs the machine in a window until the program ends, the frame limit is reached or the

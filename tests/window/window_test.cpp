@@ -24,6 +24,7 @@
 #include <SDL.h>
 
 #include "front/image_png.h"
+#include "front/sdl_library.h"
 #include "front/video_recorder.h"
 #include "front/window.h"
 
@@ -504,6 +505,39 @@ TEST(PcsimWindowKeys, HostKeysBecomeScanCodeSetOneAsAPcKeyboardSendsThem) {
   }
   // Keys a PC keyboard does not have send nothing.
   EXPECT_FALSE(pcsim::PcKeyForScancode(SDL_SCANCODE_VOLUMEUP).has_value());
+}
+
+// SDL2 and the fifty-odd display, sound and session libraries it brings are loaded only
+// when a window opens: loading and binding them was most of a short headless run's start.
+TEST(PcsimWindowLibrary, AHeadlessRunLoadsNoSdl) {
+  const std::string command = std::string("LD_DEBUG=files ") + PCSIM_PATH + " " + BANDS_EXE_PATH +
+                              " --frames 1 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string log;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) log.append(buffer, n);
+  pclose(pipe);
+  // The loader's log names what it maps; unicorn shows that the log is there.
+  ASSERT_NE(log.find("file=libunicorn.so.2"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("libSDL2"), std::string::npos) << log.substr(0, 2000);
+}
+
+TEST(PcsimWindowLibrary, AnUnusableSdlGetsAOneLineError) {
+  struct Case {
+    const char* File;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"libSDL2-missing.so.0", "cannot load SDL2 (libSDL2-missing.so.0: cannot open"},
+      {"libz.so.1", "libz.so.1 has no SDL_SetHint"},  // a library, but not SDL2
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pcsim::LoadSdlLibrary(c.File, error).has_value()) << c.File;
+    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
 }
 
 struct UsageCase {
