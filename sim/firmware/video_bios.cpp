@@ -250,16 +250,22 @@ bool VideoBios::PaletteService(CpuRegs& r) {
   }
 }
 
-// AH=07h: the same as scrolling up with the rows taken from the bottom.
+// AH=07h: the same as scrolling up, on the page shown, with the rows taken from the
+// bottom.
 void VideoBios::ScrollDown(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  int columns = bus_.ReadWord(bda::kColumns);
-  int height = bottom - top + 1;
+  const uint8_t page = bus_.ReadByte(bda::kActivePage);
+  const int columns = bus_.ReadWord(bda::kColumns);
+  const int rows = bus_.ReadByte(bda::kLastRow) + 1;
+  if (right >= columns) right = columns - 1;
+  if (bottom >= rows) bottom = rows - 1;
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   for (int row = bottom; row >= top; --row)
-    for (int c = left; c <= right && c < columns; ++c) {
-      uint32_t to = uint32_t(row * columns + c) * 2;
+    for (int c = left; c <= right; ++c) {
+      const uint32_t to = CellOffset(page, row, c);
       if (row - lines >= top) {
-        uint32_t from = uint32_t((row - lines) * columns + c) * 2;
+        const uint32_t from = CellOffset(page, row - lines, c);
         SetTextByte(to, TextByte(from));
         SetTextByte(to + 1, TextByte(from + 1));
       } else {
@@ -271,19 +277,19 @@ void VideoBios::ScrollDown(int lines, uint8_t attribute, int top, int left, int 
 
 // AH=08h: character and attribute at the cursor of page BH.
 uint16_t VideoBios::ReadCharacter(uint8_t page) const {
-  uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
-  uint32_t at = bus_.ReadWord(bda::kPageStart) +
-                uint32_t((pos >> 8) * bus_.ReadWord(bda::kColumns) + (pos & 0xFF)) * 2;
+  const uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
+  const uint32_t at = CellOffset(page, pos >> 8, pos & 0xFF);
   return uint16_t(TextByte(at) | TextByte(at + 1) << 8);
 }
 
-// AH=09h (with attribute) and 0Ah (character only): count copies from the cursor on;
-// the cursor stays.
-void VideoBios::WriteCharacters(uint8_t ch, std::optional<uint8_t> attribute, uint16_t count) {
-  uint16_t pos = bus_.ReadWord(bda::kCursorPositions);
-  uint32_t at = uint32_t((pos >> 8) * bus_.ReadWord(bda::kColumns) + (pos & 0xFF)) * 2;
+// AH=09h (with attribute) and 0Ah (character only): count copies from the cursor of page
+// BH on, on that page; the cursor stays.
+void VideoBios::WriteCharacters(uint8_t page, uint8_t ch, std::optional<uint8_t> attribute,
+                                uint16_t count) {
+  const uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
+  const uint32_t at = CellOffset(page, pos >> 8, pos & 0xFF);
   for (uint16_t i = 0; i < count; ++i) {
-    uint32_t cell = at + i * 2u;
+    const uint32_t cell = at + i * 2u;
     SetTextByte(cell, ch);
     if (attribute) SetTextByte(cell + 1, *attribute);
   }
@@ -538,10 +544,10 @@ bool VideoBios::Service(CpuRegs& r) {
       r.SetAx(ReadCharacter(bh));
       break;
     case 0x09:
-      WriteCharacters(al, bl, r.Cx());
+      WriteCharacters(bh, al, bl, r.Cx());
       break;
     case 0x0A:
-      WriteCharacters(al, std::nullopt, r.Cx());
+      WriteCharacters(bh, al, std::nullopt, r.Cx());
       break;
     case 0x0B:
       known = bh <= 0x01;

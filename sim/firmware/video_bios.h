@@ -45,7 +45,7 @@ class VideoBios {
   void ReadDac(int entry, uint8_t& red, uint8_t& green, uint8_t& blue);
   void ScrollDown(int lines, uint8_t attribute, int top, int left, int bottom, int right);
   uint16_t ReadCharacter(uint8_t page) const;
-  void WriteCharacters(uint8_t ch, std::optional<uint8_t> attribute, uint16_t count);
+  void WriteCharacters(uint8_t page, uint8_t ch, std::optional<uint8_t> attribute, uint16_t count);
   bool FontService(CpuRegs& r);
   void LoadUserFont(const CpuRegs& r, bool recalculateMode);
   void LoadRomFont(uint8_t block, int height, bool recalculateMode);

@@ -112,6 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(rig.m->ReadByte(0x466), 0x30);
                     EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x00);
                   }},
+        VideoCase{"CharactersAtAnotherPagesCursorGoToThatPage",
+                  0x0951,
+                  0x012F,
+                  3,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    for (int c = 0; c < 3; ++c)
+                      EXPECT_EQ(rig.m->ReadWord(0xB9000 + c * 2), 0x2F00 | 'Q') << c;
+                    EXPECT_EQ(rig.m->ReadWord(0xB9006), 0x0720);
+                    EXPECT_EQ(Cell(rig, 0, 0) & 0xFF, 'p') << "page 0 kept";
+                  }},
         VideoCase{"StringInOneAttributeMovesTheCursor",
                   0x1301,
                   0x001E,

@@ -1,7 +1,8 @@
 ; The video BIOS in mode 3: its data area fields and CRT controller registers after the
 ; mode set, the cursor shape set through AH=01h, what AX=1112h and AX=1110h with 8- and
 ; 14-line fonts leave behind, and AH=0Fh after a mode set that keeps memory; the border
-; colour and the CGA palette, strings written with AH=13h on pages 0, 1 and 2, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
+; colour and the CGA palette, strings written with AH=13h on pages 0, 1 and 2, AH=08h,
+; 09h, 0Ah on a page not shown and AH=07h on page 1, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
 ; AX=1124h; the ROM's 8x8 font: int 1Fh at its upper half, the glyphs AX=1112h loads
 ; against the ROM's (AX=1130h BH=3/4), AX=1102h, AX=1123h's int 43h and rows, and AX=1120h.
 %include "probe.inc"
@@ -248,6 +249,43 @@ main:
         mov     ax, [es:(24 * 80) * 2]
         FIELD   "int10_13_page2_cell_24_0"
         pop     es
+        ; Characters written and read at page 1's cursor while page 0 is shown, then
+        ; page 1 shown and scrolled down a row.
+        mov     ah, 0x02
+        mov     bh, 1
+        mov     dx, 0x0102
+        int     0x10
+        mov     ax, 0x0951
+        mov     bx, 0x012F
+        mov     cx, 3
+        int     0x10
+        mov     ax, 0x0A52
+        mov     bh, 1
+        mov     cx, 1
+        int     0x10
+        mov     ah, 0x08
+        mov     bh, 1
+        int     0x10
+        FIELD   "int10_08_page1"
+        push    es
+        mov     ax, 0xB900
+        mov     es, ax
+        mov     ax, [es:(1 * 80 + 4) * 2]
+        FIELD   "int10_09_page1_cell_1_4"
+        mov     ax, 0x0501
+        int     0x10
+        mov     ax, 0x0701
+        mov     bh, 0x1E
+        xor     cx, cx
+        mov     dx, 0x184F
+        int     0x10
+        mov     ax, [es:(2 * 80 + 2) * 2]
+        FIELD   "int10_07_page1_cell_2_2"
+        mov     ax, [es:0]
+        FIELD   "int10_07_page1_cell_0_0"
+        pop     es
+        mov     ax, 0x0500
+        int     0x10
         ; The graphics characters' font from the caller: int 43h and the rows.
         push    es
         push    ds
