@@ -1,14 +1,17 @@
 // Build-time generator of the video BIOS's fonts, one height a run.
 //
-//   bios_font_gen ROWS OUTPUT.cpp FONT.psf.gz [MORE.psf.gz ...]
+//   bios_font_gen ROWS OUTPUT.cpp FONT.psf.gz|GLYPHS.txt [MORE ...]
 //
 // writes the array BiosFont8x<ROWS> of 256 glyphs.
 // Code page 437 is looked up through each console font's Unicode table; a code the first
 // font lacks comes from the next one that has it. The two arrow heads of 0x10 and 0x11
-// are also taken in their other Unicode spellings.
+// are also taken in their other Unicode spellings. A .txt file holds glyphs drawn by hand
+// for codes no console font has, by their code page 437 code (see ParseDrawnGlyphs).
+// Nothing is written unless every code has a glyph.
 #include <zlib.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,9 +30,11 @@ namespace {
 constexpr int kMaxRows = 16;
 using Glyph = std::array<uint8_t, kMaxRows>;  // the first `rows` bytes used
 
+// A console font, or a file of drawn glyphs.
 struct ConsoleFont {
   std::vector<Glyph> Glyphs;
   std::map<char32_t, size_t> ByCharacter;  // the first glyph that shows a character
+  std::map<uint8_t, Glyph> ByCode;         // drawn glyphs, by code page 437 code
 };
 
 bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
@@ -122,6 +128,54 @@ bool ParsePsf(const std::vector<uint8_t>& b, int rows, ConsoleFont& font, std::s
   return true;
 }
 
+// Drawn glyphs: a line of two hex digits starts the glyph of that code, and the next
+// `rows` lines draw it, 8 dots each, '#' lit and '.' dark. Blank lines and lines from
+// "//" on are comments.
+bool ParseDrawnGlyphs(const std::string& path, int rows, ConsoleFont& font, std::string& error) {
+  std::ifstream in(path);
+  if (!in) return error = "cannot open it", false;
+  std::string line;
+  int lineNumber = 0;
+  int code = -1;  // the glyph being drawn
+  Glyph glyph{};
+  int row = 0;
+  auto fail = [&](const std::string& what) {
+    error = "line " + std::to_string(lineNumber) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (const size_t comment = line.find("//"); comment != std::string::npos) line.erase(comment);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) continue;
+    if (code < 0) {
+      if (line.size() != 2 || !std::isxdigit(uint8_t(line[0])) || !std::isxdigit(uint8_t(line[1])))
+        return fail("expected a code in two hex digits, not \"" + line + "\"");
+      code = std::stoi(line, nullptr, 16);
+      if (font.ByCode.count(uint8_t(code))) return fail("code " + line + " is drawn twice");
+      glyph = Glyph{};
+      row = 0;
+      continue;
+    }
+    if (line.size() != 8 || line.find_first_not_of("#.") != std::string::npos)
+      return fail("a row is 8 dots of '#' or '.', not \"" + line + "\"");
+    for (int x = 0; x < 8; ++x)
+      if (line[size_t(x)] == '#') glyph[size_t(row)] |= uint8_t(0x80 >> x);
+    if (++row == rows) {
+      font.ByCode.emplace(uint8_t(code), glyph);
+      code = -1;
+    }
+  }
+  if (code >= 0)
+    return fail("the glyph is cut short: " + std::to_string(row) + " of " + std::to_string(rows) +
+                " rows");
+  return true;
+}
+
+bool IsDrawnGlyphFile(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+}
+
 std::vector<char32_t> Spellings(char32_t c) {
   if (c == 0x25BA) return {c, 0x25B6, 0x25B8};  // black right-pointing pointer
   if (c == 0x25C4) return {c, 0x25C0, 0x25C2};  // black left-pointing pointer
@@ -130,9 +184,11 @@ std::vector<char32_t> Spellings(char32_t c) {
 
 std::optional<Glyph> Find(const std::vector<ConsoleFont>& fonts, uint8_t code) {
   if (code == 0x00) return Glyph{};  // the BIOS shows code 0 blank
-  for (const ConsoleFont& f : fonts)
+  for (const ConsoleFont& f : fonts) {
+    if (auto drawn = f.ByCode.find(code); drawn != f.ByCode.end()) return drawn->second;
     for (char32_t c : Spellings(cp437::ToUnicode(code)))
       if (auto it = f.ByCharacter.find(c); it != f.ByCharacter.end()) return f.Glyphs[it->second];
+  }
   return std::nullopt;
 }
 
@@ -140,7 +196,7 @@ std::optional<Glyph> Find(const std::vector<ConsoleFont>& fonts, uint8_t code) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::cerr << "usage: bios_font_gen ROWS OUTPUT.cpp FONT.psf.gz [MORE.psf.gz ...]\n";
+    std::cerr << "usage: bios_font_gen ROWS OUTPUT.cpp FONT.psf.gz|GLYPHS.txt [MORE ...]\n";
     return 2;
   }
   const int rows = std::atoi(argv[1]);
@@ -153,22 +209,28 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     std::string error;
     ConsoleFont font;
-    if (!ReadGzip(argv[i], bytes, error) || !ParsePsf(bytes, rows, font, error)) {
+    const bool read = IsDrawnGlyphFile(argv[i])
+                          ? ParseDrawnGlyphs(argv[i], rows, font, error)
+                          : ReadGzip(argv[i], bytes, error) && ParsePsf(bytes, rows, font, error);
+    if (!read) {
       std::cerr << "bios_font_gen: " << argv[i] << ": " << error << "\n";
       return 1;
     }
     fonts.push_back(std::move(font));
   }
-  std::ofstream out(argv[2]);
-  out << "// Generated by bios_font_gen from the console fonts:";
+  std::ostringstream out;
+  out << "// Generated by bios_font_gen from:";
   for (int i = 3; i < argc; ++i) out << " " << argv[i];
   out << "\n#include \"firmware/bios_font.h\"\n\nnamespace pcsim {\n\nconst uint8_t BiosFont8x"
       << rows << "[256 * " << rows << "] = {\n";
+  std::string missing;
   for (int code = 0; code < 256; ++code) {
     std::optional<Glyph> g = Find(fonts, uint8_t(code));
     if (!g) {
-      std::fprintf(stderr, "bios_font_gen: no font shows code page 437 code 0x%02X\n", code);
-      return 1;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, " %02X", code);
+      missing += hex;
+      continue;
     }
     char line[160];
     int n = std::snprintf(line, sizeof line, "   ");
@@ -177,7 +239,15 @@ int main(int argc, char** argv) {
     out << line << "  // 0x" << std::hex << code << std::dec << "\n";
   }
   out << "};\n\n}  // namespace pcsim\n";
-  if (!out) {
+  if (!missing.empty()) {
+    std::cerr << "bios_font_gen: no font shows these codes of code page 437:" << missing << "\n";
+    return 1;
+  }
+  std::ofstream file(argv[2]);
+  file << out.str();
+  file.close();
+  if (!file) {
+    std::remove(argv[2]);
     std::cerr << "bios_font_gen: cannot write " << argv[2] << "\n";
     return 1;
   }

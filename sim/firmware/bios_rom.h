@@ -23,7 +23,9 @@ constexpr uint16_t kBiosFontOffset = 0x2000;      // the 8x16 font, 256 x 16 byt
 constexpr uint16_t kTimerInterrupt = 0x3000;      // the int 8 handler
 constexpr uint16_t kUserTimerTick = 0x3040;       // the do-nothing int 1Ch it calls
 constexpr uint16_t kBiosFont8x14Offset = 0x4000;  // the 8x14 font, 256 x 14 bytes
-constexpr uint16_t kReleaseDate = 0xFFF5;         // "MM/DD/YY"
+constexpr uint16_t kBiosFont8x8Offset = 0x5000;   // the 8x8 font, 256 x 8 bytes
+constexpr uint16_t kBiosFont8x8UpperHalf = kBiosFont8x8Offset + 128 * 8;  // int 1Fh's codes 80h-FFh
+constexpr uint16_t kReleaseDate = 0xFFF5;                                 // "MM/DD/YY"
 constexpr uint16_t kModelByte = 0xFFFE;
 
 constexpr uint16_t StubOffset(uint8_t vector) { return uint16_t(kStubBase + vector * 2); }

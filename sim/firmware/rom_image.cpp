@@ -24,6 +24,8 @@ constexpr uint8_t kPause[] = {
     0xCF,                                // iret
 };
 static_assert(kPauseLoop + sizeof kPause - 1 == kPauseLoopExit);
+static_assert(kBiosFont8x14Offset + sizeof BiosFont8x14 <= kBiosFont8x8Offset);
+static_assert(kBiosFontOffset + sizeof BiosFont8x16 <= kTimerInterrupt);
 
 // int 16h's and DOS's wait for a key: interrupts on until one arrives, then the same
 // call again with the caller's frame still on the stack.
@@ -64,6 +66,7 @@ void BuildRomImage(std::vector<uint8_t>& rom) {
   TimerBios::WriteRom(rom);
   std::memcpy(&rom[kBiosFontOffset], BiosFont8x16, sizeof BiosFont8x16);
   std::memcpy(&rom[kBiosFont8x14Offset], BiosFont8x14, sizeof BiosFont8x14);
+  std::memcpy(&rom[kBiosFont8x8Offset], BiosFont8x8, sizeof BiosFont8x8);
   std::memcpy(&rom[kReleaseDate], "12/23/94", 8);
   rom[kModelByte] = 0xFC;  // AT class
 }
@@ -73,7 +76,8 @@ void WritePowerOnMemory(FirmwareBus& memory) {
     memory.WriteWord(v * 4u, StubOffset(uint8_t(v)));
     memory.WriteWord(v * 4u + 2, kBiosSegment);
   }
-  memory.WriteWord(0x1F * 4u, kBiosFontOffset + 128 * 16);  // upper half of the graphics font
+  // The graphics modes' characters 80h-FFh: the upper half of the 8x8 font.
+  memory.WriteWord(0x1F * 4u, kBiosFont8x8UpperHalf);
   memory.WriteWord(0x08 * 4u, kTimerInterrupt);
   memory.WriteWord(0x1C * 4u, kUserTimerTick);
   memory.WriteWord(bda::kEquipment, 0x0023);  // equipment: floppy, coprocessor, 80x25 colour

@@ -10,12 +10,12 @@
 namespace pcsim {
 
 // Fills the kRomSize bytes of rom (F000:0000 at rom[0]): the vectors' stubs, the loops
-// the firmware returns through, the CON driver's header, the int 8 handler, the 8x16
-// font, the release date and the model byte.
+// the firmware returns through, the CON driver's header, the int 8 handler, the 8x16,
+// 8x14 and 8x8 fonts, the release date and the model byte.
 void BuildRomImage(std::vector<uint8_t>& rom);
 
-// Every vector at its stub (int 8 and 1Ch at their handlers, 1Fh at the font's upper
-// half) and the BIOS data area's power-on values.
+// Every vector at its stub (int 8 and 1Ch at their handlers, 1Fh at the 8x8 font's
+// upper half) and the BIOS data area's power-on values.
 void WritePowerOnMemory(FirmwareBus& memory);
 
 }  // namespace pcsim

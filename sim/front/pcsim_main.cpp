@@ -283,10 +283,11 @@ class Session {
     WindowResult shown;
     std::string error;
     if (!RunInWindow(m_, window, shown, error)) throw UsageError(error);
-    std::fprintf(stderr, "window: %llu frames, %.3f s simulated in %.3f s (%.3f frames/s)\n",
-                 static_cast<unsigned long long>(shown.FramesShown), shown.SimulatedSeconds,
-                 shown.WallSeconds,
-                 shown.WallSeconds > 0 ? shown.FramesShown / shown.WallSeconds : 0.0);
+    std::fprintf(stderr,
+                 "window: %llu frames, %.3f s simulated in %.3f s (%.3f frames/s), %llu shown\n",
+                 static_cast<unsigned long long>(shown.Frames), shown.SimulatedSeconds,
+                 shown.WallSeconds, shown.WallSeconds > 0 ? shown.Frames / shown.WallSeconds : 0.0,
+                 static_cast<unsigned long long>(shown.FramesShown));
     why_ = shown.Closed ? StopReason::None : shown.Stop;
     windowClosed_ = shown.Closed;
 #else

@@ -1,6 +1,6 @@
 #include "front/window.h"
 
-#include <SDL.h>
+#include "front/sdl_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +19,11 @@ using Clock = std::chrono::steady_clock;
 // A host that falls this far behind the simulated clock starts pacing afresh from now
 // instead of racing to catch up.
 constexpr auto MaxLag = std::chrono::milliseconds(250);
+// A frame whose wall time is more than a refresh (1/70 s) past goes unshown, so that
+// simulated time keeps up with the wall clock when the host is slow to put pictures up;
+// one is shown at least this often all the same, so the window never freezes.
+constexpr auto LateFrame = std::chrono::microseconds(14300);
+constexpr auto MaxUnshown = std::chrono::milliseconds(100);
 
 struct KeyEntry {
   SDL_Scancode Scancode;
@@ -145,37 +150,38 @@ struct FrameBox {
 
 class SdlWindow {
  public:
+  explicit SdlWindow(const SdlLibrary& sdl) : sdl_(sdl) {}
   ~SdlWindow() {
-    if (canvas_) SDL_FreeSurface(canvas_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (canvas_) sdl_.FreeSurface(canvas_);
+    if (window_) sdl_.DestroyWindow(window_);
+    if (initialised_) sdl_.QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool Open(const WindowOptions& options, int frameWidth, int frameHeight, std::string& error) {
     options_ = options;
     // Ctrl+C in the terminal ends pcsim as usual instead of becoming a window event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // An ordinary window: the desktop's compositor stays on.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = std::string("--window: cannot open a window: ") + SDL_GetError();
+    sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("--window: cannot open a window: ") + sdl_.GetError();
       return false;
     }
     initialised_ = true;
     const auto [w, h] = WindowSize(frameWidth, frameHeight);
-    window_ = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    window_ = sdl_.CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (!window_) {
-      error = std::string("--window: cannot open a window: ") + SDL_GetError();
+      error = std::string("--window: cannot open a window: ") + sdl_.GetError();
       return false;
     }
-    SDL_StopTextInput();
+    sdl_.StopTextInput();
     frameWidth_ = frameWidth;
     frameHeight_ = frameHeight;
     return true;
   }
 
-  void SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+  void SetTitle(const std::string& title) { sdl_.SetWindowTitle(window_, title.c_str()); }
 
   // Draws the picture at the window's scale and puts it on the screen.
   void Present(const Image& picture) {
@@ -184,19 +190,19 @@ class SdlWindow {
       frameWidth_ = picture.Width;
       frameHeight_ = picture.Height;
       const auto [w, h] = WindowSize(frameWidth_, frameHeight_);
-      SDL_SetWindowSize(window_, w, h);
+      sdl_.SetWindowSize(window_, w, h);
     }
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = sdl_.GetWindowSurface(window_);
     if (!target) return;
     const int w = target->w, h = target->h;
     if (!canvas_ || canvas_->w != w || canvas_->h != h) {
-      if (canvas_) SDL_FreeSurface(canvas_);
-      canvas_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+      if (canvas_) sdl_.FreeSurface(canvas_);
+      canvas_ = sdl_.CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
       if (!canvas_) return;
     }
     Scale(picture, canvas_);
-    SDL_BlitSurface(canvas_, nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    sdl_.UpperBlit(canvas_, nullptr, target, nullptr);
+    sdl_.UpdateWindowSurface(window_);
   }
 
   // Puts the last picture back after the window system lost the window's contents.
@@ -220,7 +226,7 @@ class SdlWindow {
       }
       columnsFor_ = picture.Width;
     }
-    SDL_LockSurface(out);
+    sdl_.LockSurface(out);
     auto* base = static_cast<uint8_t*>(out->pixels);
     int lastSource = -1;
     for (int y = 0; y < h; ++y) {
@@ -239,9 +245,10 @@ class SdlWindow {
       }
       lastSource = sy;
     }
-    SDL_UnlockSurface(out);
+    sdl_.UnlockSurface(out);
   }
 
+  const SdlLibrary& sdl_;
   WindowOptions options_;
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
@@ -273,12 +280,12 @@ std::string EndTitle(const WindowOptions& options, const Machine& machine) {
 // The host's keyboard as the PC's: host keys become PC key presses and releases.
 class HostKeys {
  public:
-  explicit HostKeys(Machine& machine) : machine_(machine) {}
+  HostKeys(const SdlLibrary& sdl, Machine& machine) : sdl_(sdl), machine_(machine) {}
 
   // Takes the waiting events; false when the window was closed.
   bool Poll() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl_.PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
           return false;
@@ -317,14 +324,15 @@ class HostKeys {
   }
 
  private:
+  const SdlLibrary& sdl_;
   Machine& machine_;
   std::set<SDL_Scancode> held_;
 };
 
 // The program has ended: the beam draws two more frames so the picture holds what it left
 // in video memory, and that picture stays up until a key or close.
-void ShowEndUntilKey(Machine& machine, const WindowOptions& options, SdlWindow& window,
-                     FrameBox& box) {
+void ShowEndUntilKey(const SdlLibrary& sdl, Machine& machine, const WindowOptions& options,
+                     SdlWindow& window, FrameBox& box) {
   Vga& vga = machine.Video();
   vga.RunUntilFrame(vga.FramesStarted() + 2, std::max(machine.Now(), SimTime{1}));
   box.Active = false;
@@ -332,7 +340,7 @@ void ShowEndUntilKey(Machine& machine, const WindowOptions& options, SdlWindow& 
   window.SetTitle(EndTitle(options, machine));
   for (;;) {
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    if (!sdl.WaitEventTimeout(&e, 200)) continue;
     if (e.type == SDL_QUIT) break;
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) break;
@@ -354,7 +362,7 @@ bool WindowAvailable(std::string& error) {
     error = "--window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
     return false;
   }
-  return true;
+  return ProcessSdl(error) != nullptr;
 }
 
 std::optional<KeyInfo> PcKeyForScancode(int sdlScancode) {
@@ -369,13 +377,14 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
                  std::string& error) {
   result = {};
   if (!WindowAvailable(error)) return false;
+  const SdlLibrary& sdl = *ProcessSdl(error);
 
-  SdlWindow window;
+  SdlWindow window(sdl);
   if (!window.Open(options, machine.Video().BorderedWidth(), machine.Video().BorderedHeight(),
                    error))
     return false;
 
-  HostKeys keys(machine);
+  HostKeys keys(sdl, machine);
   const auto pollEvents = [&] { return keys.Poll(); };
 
   // The frames are shown from the machine's frame observer, in the middle of one long run:
@@ -387,7 +396,8 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
   Clock::time_point paceWall = wallStart;  // the wall time that stands for paceSim
   SimTime paceSim = simStart;
   Clock::time_point lastShown = wallStart;
-  SimTime lastShownSim = simStart;
+  Clock::time_point lastPaced = wallStart;
+  SimTime lastPacedSim = simStart;
   bool running = true;
 
   const Machine::ObserverId observer =
@@ -406,12 +416,17 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
           paceSim = sim;
           due = now;
         }
-        std::this_thread::sleep_until(due);
-        window.Present(box.Picture);
-        box.Fresh = false;
-        ++result.FramesShown;
-        lastShown = Clock::now();
-        lastShownSim = sim;
+        ++result.Frames;
+        if (now > due + LateFrame && now < lastShown + MaxUnshown) {
+          lastPaced = now;
+        } else {
+          std::this_thread::sleep_until(due);
+          window.Present(box.Picture);
+          box.Fresh = false;
+          ++result.FramesShown;
+          lastShown = lastPaced = Clock::now();
+        }
+        lastPacedSim = sim;
         if (!pollEvents()) {
           result.Closed = true;
           running = false;
@@ -431,12 +446,12 @@ bool RunInWindow(Machine& machine, const WindowOptions& options, WindowResult& r
     result.Closed = true;
   }
   running = false;
-  result.WallSeconds = std::chrono::duration<double>(lastShown - wallStart).count();
-  result.SimulatedSeconds = static_cast<double>(lastShownSim - simStart) / 1e9;
+  result.WallSeconds = std::chrono::duration<double>(lastPaced - wallStart).count();
+  result.SimulatedSeconds = static_cast<double>(lastPacedSim - simStart) / 1e9;
   keys.ReleaseAll();
   if (result.Closed || !machine.Finished()) return true;
 
-  ShowEndUntilKey(machine, options, window, box);
+  ShowEndUntilKey(sdl, machine, options, window, box);
   return true;
 }
 

@@ -22,12 +22,14 @@ struct WindowOptions {
 struct WindowResult {
   StopReason Stop = StopReason::None;  // why the machine stopped
   bool Closed = false;                 // the user closed the window before the program ended
-  uint64_t FramesShown = 0;            // frames presented while the program ran
-  double SimulatedSeconds = 0;         // simulated time those frames covered
+  uint64_t Frames = 0;                 // frames paced while the program ran
+  uint64_t FramesShown = 0;            // of those, the ones presented (a slow host drops some)
+  double SimulatedSeconds = 0;         // simulated time the frames covered
   double WallSeconds = 0;              // wall time they took
 };
 
-// False with a one-line message when there is no display to open a window on.
+// False with a one-line message when there is no display to open a window on or SDL2
+// cannot be loaded.
 bool WindowAvailable(std::string& error);
 
 // Runs the machine in a window until the program ends, the frame limit is reached or the

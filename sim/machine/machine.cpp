@@ -3,6 +3,7 @@
 #include "firmware/bios_data_area.h"
 #include "firmware/cpu_regs.h"
 
+#include <sys/prctl.h>
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -24,6 +25,13 @@ constexpr SimTime kIoNs = 1000;
 // Devices that keep their own time (VGA, typematic) are brought up to date this often.
 constexpr SimTime kTickNs = 20000;
 constexpr uint64_t kNoUntil = 0xFFFFFFFFull;
+
+// unicorn reserves 1 GiB for translated code and asks the kernel for huge pages there, so
+// its first store zeroes a whole 2 MiB page, and where memory is fragmented the kernel
+// compacts memory first, which stalls start-up for milliseconds. A run translates a few
+// hundred KiB of code: ordinary pages serve it as fast. The setting holds for the whole
+// process, so no huge page is made for any later fault either.
+void UseOrdinaryPagesOnly() { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 
 }  // namespace
 
@@ -80,6 +88,7 @@ Machine::Machine(const MachineConfig& config)
     : config_(config), fixedEflags_(FixedEflagsBits(config.Cpu)), vga_(std::make_unique<Vga>()) {
   ram_.assign(kRamSize, 0);
   rom_.assign(kRomSize, 0);
+  UseOrdinaryPagesOnly();
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc_) != UC_ERR_OK) {
     uc_ = nullptr;
     faultReport_ = "the CPU emulator could not be opened";

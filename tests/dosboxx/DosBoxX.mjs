@@ -22,6 +22,8 @@ export const FramePeriodMs = 1000 / 70.0863;
 // Emulated time moves in whole milliseconds; a frame's number must come out clear of that.
 const MaxFramePhaseError = 0.2;
 let installed = false;
+// Called at every return to the event loop, while the core waits.
+let onQuantum = null;
 function InstallEmulatedClock() {
   if (installed) return;
   installed = true;
@@ -33,7 +35,9 @@ function InstallEmulatedClock() {
     if (asyncifyState !== 0) return false;  // the second half of a wait that did happen
     if (!nonSkippable) return true;         // a poll for browser events: nothing to poll here
     emulatedMs += ms;
-    return emulatedMs % Quantum !== 0;
+    if (emulatedMs % Quantum !== 0) return true;
+    onQuantum?.();
+    return false;
   };
 }
 
@@ -75,10 +79,12 @@ export function DosBoxConf(machine) {
 // web/RunBatch.mjs), which the settings' autoexec calls and which ends by writing DONE.TXT; onFrame(frame, rgb, width, height, machine) for every frame that changed
 // (frame counts display frames from the first one handed on, so unchanged ones leave
 // gaps; the call comes as the frame ends, inside the core), where machine.SendKey(code, pressed)
-// is at hand and acts in the next frame. Resolves with the files named in `collect`.
+// is at hand and acts in the next frame; onTime(machine) every Quantum ms of emulated time,
+// also while the screen stands still, with machine.EmulatedMs() and machine.Exists(path)
+// (a file on the machine's drive). Resolves with the files named in `collect`.
 // numbered: false gives frames their order of arrival instead (for machines of another timing).
-export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = [], onFrame, numbered = true,
-                                   timeoutMs = 120000 }) {
+export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = [], onFrame, onTime,
+                                   numbered = true, timeoutMs = 120000 }) {
   InstallEmulatedClock();
   const emulators = LoadEmulators();
   const init = [{ dosboxConf: DosBoxConf(machine), jsdosConf: { version: "8" } },
@@ -90,19 +96,28 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
   const fs = ci.transport.module.FS;
   let width = 0, height = 0;
   let firstMs = null, lastFrame = -1;
+  const exists = (path) => { try { fs.stat(path); return true; } catch { return false; } };
   const handle = {
     SendKey: (code, pressed) => ci.sendKeyEvent(code, pressed),
     EmulatedMs: () => emulatedMs,
+    Exists: exists,
   };
-  const exists = (path) => { try { fs.stat(path); return true; } catch { return false; } };
   return await new Promise((resolve, reject) => {
     const realStart = process.hrtime.bigint();
     let finished = false;
     // Done once the batch has written DONE.TXT: looked for at every frame and, as the
     // screen may stand still once the program has ended, twice a second as well.
+    const Fail = (e) => {
+      clearInterval(timer);
+      onQuantum = null;
+      finished = true;
+      reject(e);
+      ci.exit().catch(() => {});
+    };
     const Finish = () => {
       if (finished || !exists("DONE.TXT")) return;
       finished = true;
+      onQuantum = null;
       clearInterval(timer);
       const out = {};
       for (const name of collect) out[name] = exists(name) ? fs.readFile(name) : null;
@@ -111,12 +126,20 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
     };
     const timer = setInterval(() => {
       if (Number(process.hrtime.bigint() - realStart) / 1e6 > timeoutMs) {
-        clearInterval(timer);
-        finished = true;
-        reject(new Error(`DOSBox-X run did not finish within ${timeoutMs / 1000} s (at emulated ${emulatedMs} ms)`));
+        Fail(new Error(`DOSBox-X run did not finish within ${timeoutMs / 1000} s (at emulated ${emulatedMs} ms)`));
       }
       Finish();
     }, 500);
+    if (onTime) {
+      onQuantum = () => {
+        if (finished) return;
+        try {
+          onTime(handle);
+        } catch (e) {
+          Fail(e);
+        }
+      };
+    }
     ci.events().onFrameSize((w, h) => { width = w; height = h; });
     ci.events().onFrame((rgb) => {
       if (finished) return;
@@ -129,12 +152,12 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
                           `no clear frame number`);
         }
         lastFrame = frame;
+        // The size event of a mode set made before the events were wired up is gone.
+        if (!width) [width, height] = [ci.width(), ci.height()];
         if (rgb && onFrame) onFrame(frame, rgb, width, height, handle);
         Finish();
       } catch (e) {
-        clearInterval(timer);
-        finished = true;
-        reject(e);
+        Fail(e);
       }
     });
   });

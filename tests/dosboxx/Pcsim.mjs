@@ -1,5 +1,5 @@
 // The project's own simulator, run through its command line, and its pictures read back.
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -22,6 +22,18 @@ export function RunPcsim(args) {
   const r = spawnSync(PcsimPath(), [ProgramPath(), ...args], { encoding: "utf8", maxBuffer: 1 << 26 });
   if (r.error) throw new Error(`pcsim did not start: ${r.error.message}`);
   return r;
+}
+
+// The same, in the background: resolves with {status, stderr} once pcsim has ended.
+export function RunPcsimInBackground(args) {
+  return new Promise((ok, fail) => {
+    const child = spawn(PcsimPath(), [ProgramPath(), ...args], { stdio: ["ignore", "ignore", "pipe"] });
+    let stderr = "";
+    child.stderr.setEncoding("utf8");
+    child.stderr.on("data", (d) => (stderr += d));
+    child.on("error", (e) => fail(new Error(`pcsim did not start: ${e.message}`)));
+    child.on("close", (status, signal) => ok({ status: status ?? signal, stderr }));
+  });
 }
 
 export function TempDir(tag) {

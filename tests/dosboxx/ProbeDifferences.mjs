@@ -7,21 +7,42 @@ export const ProbeDifferences = [
          "out; 1193 clocks cannot have passed between loading the count and the next IN of port 61h.",
   },
   {
-    Probe: "VIDEO", Field: "bda_page_size#2", Pcsim: "1000", DosBoxX: "2040", Right: "DOSBox-X",
-    Why: "AX=1112h loads the ROM's 8x8 font and sets 50 rows; pcsim's ROM has no 8x8 font and " +
-         "ignores the call. The page size after a font load is rows x columns x 2 + 256 bytes.",
+    Probe: "KEYBOARD", Field: "alt_tab", Pcsim: "A500", DosBoxX: "FFFF", Right: "pcsim",
+    Why: "The enhanced keyboard's BIOS stores A500h for Alt+Tab; DOSBox-X stores no key for it.",
   },
   {
-    Probe: "VIDEO", Field: "bda_last_row#2", Pcsim: "18", DosBoxX: "31", Right: "DOSBox-X",
-    Why: "The same AX=1112h: 50 rows, 31h the last.",
+    Probe: "KEYBOARD", Field: "ctrl_printscreen", Pcsim: "7200", DosBoxX: "FFFF", Right: "pcsim",
+    Why: "With Ctrl held, Print Screen is a key of its own: the BIOS stores 7200h (DOS takes it as " +
+         "Ctrl+P, printer echo) and does not print the screen. DOSBox-X calls int 5 instead.",
   },
   {
-    Probe: "VIDEO", Field: "bda_char_height#2", Pcsim: "0010", DosBoxX: "0008", Right: "DOSBox-X",
-    Why: "The same AX=1112h: 8 scan lines a character.",
+    Probe: "KEYBOARD", Field: "int5_calls", Pcsim: "0001", DosBoxX: "0002", Right: "pcsim",
+    Why: "The same Ctrl+Print Screen: only the plain Print Screen calls int 5.",
   },
   {
-    Probe: "VIDEO", Field: "crtc_09#2", Pcsim: "4F", DosBoxX: "47", Right: "DOSBox-X",
-    Why: "The same AX=1112h: the maximum scan line register holds the height less one.",
+    Probe: "KEYBOARD", Field: "grey_ins_417", Pcsim: "80", DosBoxX: "00", Right: "pcsim",
+    Why: "Insert's make code toggles the insert state, bit 7 of 0040:0017, as it stores 52E0h; " +
+         "DOSBox-X sets the Insert-held bit of 0040:0018 but leaves the state as it was.",
+  },
+  {
+    Probe: "KEYBOARD", Field: "printscreen_status", Pcsim: "FF", DosBoxX: "00", Right: "pcsim",
+    Why: "The BIOS's int 5 handler leaves 0050:0000 at 00h only when the screen went to the " +
+         "printer; with no printer it fails and leaves FFh. DOSBox-X's handler leaves it untouched.",
+  },
+  {
+    Probe: "DOS", Field: "dos_3f_cursor_after#2", Pcsim: "0B00", DosBoxX: "0A02", Right: "pcsim",
+    Why: "3Fh on the console takes a whole line, up to Enter, into DOS's buffer and returns CX " +
+         "bytes of it; DOSBox-X returns as soon as CX characters are typed, before the Enter. " +
+         "The bytes the program gets are the same on both.",
+  },
+  {
+    Probe: "PLANAR", Field: "text_seq_04", Pcsim: "02", DosBoxX: "03", Right: "pcsim",
+    Why: "Mode 3 sets the memory mode to 02h: extended memory, odd/even on, no chain 4; bit 0 " +
+         "has no use on a VGA, and DOSBox-X sets it.",
+  },
+  {
+    Probe: "PLANAR", Field: "text_gc_07", Pcsim: "00", DosBoxX: "0F", Right: "pcsim",
+    Why: "Mode 3 leaves colour don't care at 00h (graphics modes set 0Fh); in text mode it has no effect.",
   },
 ];
 

@@ -2,18 +2,33 @@
 // return ("name value" lines), run in pcsim and in DOSBox-X and compared field by field.
 // A field may differ only where ProbeDifferences names the difference, with the side that
 // follows the documented behaviour; a named difference that no longer shows fails too, so
-// the list stays true.
+// the list stays true. A probe that reads typed keys has a key script beside its source
+// (keyboard.keys for keyboard.asm): pcsim plays it through --keys, and DOSBox-X gets the
+// same keys as key events once the probe shows that it waits for them.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
-import { join } from "node:path";
-import { RunDosBoxX } from "./DosBoxX.mjs";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { FramePeriodMs, RunDosBoxX } from "./DosBoxX.mjs";
+import { KeyEvents } from "./KeyScript.mjs";
 import { ProbeDifferences, ProbeRanges } from "./ProbeDifferences.mjs";
 import { BuildDir, PcsimPath, RemoveDir, TempDir } from "./Pcsim.mjs";
 import { spawnSync } from "node:child_process";
 
 const ProbeDir = () => join(BuildDir(), "tests", "probes");
 const Probes = () => readdirSync(ProbeDir()).filter((f) => f.endsWith(".EXE")).map((f) => f.slice(0, -4)).sort();
+const SourceDir = join(dirname(fileURLToPath(import.meta.url)), "..", "data", "probes");
+const KeyScriptPath = (name) => join(SourceDir, `${name.toLowerCase()}.keys`);
+const HasKeys = (name) => existsSync(KeyScriptPath(name));
+
+// The probe's sign that it waits for keys: a light magenta block in the top right cell
+// (KeysReady in probe.inc), looked for in the middle of the cell.
+function MarkerShows(rgb, width, height) {
+  if (width < 640 || height < 16) return false;
+  const cell = width / 80, at = (8 * width + Math.floor(79 * cell + cell / 2)) * 3;
+  return rgb[at] > 0xC0 && rgb[at + 1] > 0x30 && rgb[at + 1] < 0x80 && rgb[at + 2] > 0xC0;
+}
 
 // The "name value" lines in order; a name printed more than once is numbered (name#2 ...).
 function Fields(text) {
@@ -32,7 +47,8 @@ function RunProbeInPcsim(name) {
   const dir = TempDir(`probe-${name}`);
   try {
     const out = join(dir, "out.txt");
-    const r = spawnSync(PcsimPath(), [join(ProbeDir(), `${name}.EXE`), "--console-out", out, "--frames", "3000"],
+    const keys = HasKeys(name) ? ["--keys", KeyScriptPath(name)] : [];
+    const r = spawnSync(PcsimPath(), [join(ProbeDir(), `${name}.EXE`), "--console-out", out, "--frames", "3000", ...keys],
                         { encoding: "utf8" });
     assert.equal(r.status, 0, `pcsim ran ${name}.EXE to exit code ${r.status}: ${r.stderr}`);
     return Fields(readFileSync(out, "latin1"));
@@ -44,7 +60,30 @@ function RunProbeInPcsim(name) {
 async function RunProbesInDosBoxX(names) {
   const files = Object.fromEntries(names.map((n) => [`${n}.EXE`, readFileSync(join(ProbeDir(), `${n}.EXE`))]));
   const batch = ["@ECHO OFF", ...names.map((n) => `${n}.EXE > ${n}.TXT`), "ECHO done> DONE.TXT"].join("\r\n") + "\r\n";
-  const run = await RunDosBoxX({ files, batch, collect: names.map((n) => `${n}.TXT`) });
+  // The probe that runs is the last whose output file the batch has opened.
+  const scripts = new Map(names.filter(HasKeys).map((n) => [n, KeyEvents(readFileSync(KeyScriptPath(n), "utf8"))]));
+  const typed = new Set();
+  let playing = null;
+  const run = await RunDosBoxX({
+    files, batch, collect: names.map((n) => `${n}.TXT`), timeoutMs: 60000,
+    onFrame: (frame, rgb, width, height, machine) => {
+      if (playing || !MarkerShows(rgb, width, height)) return;
+      const current = names.filter((n) => machine.Exists(`${n}.TXT`)).pop();
+      if (!scripts.has(current) || typed.has(current)) return;
+      typed.add(current);
+      playing = { events: scripts.get(current).events, startMs: machine.EmulatedMs(), next: 0 };
+    },
+    onTime: (machine) => {
+      if (!playing) return;
+      const { events, startMs } = playing;
+      while (playing.next < events.length && startMs + events[playing.next].frame * FramePeriodMs <= machine.EmulatedMs()) {
+        const e = events[playing.next++];
+        machine.SendKey(e.code, e.pressed);
+      }
+      if (playing.next === events.length) playing = null;
+    },
+  });
+  for (const name of scripts.keys()) assert.ok(typed.has(name), `DOSBox-X: ${name}.EXE never showed that it waits for keys`);
   const out = {};
   for (const n of names) {
     const bytes = run.files[`${n}.TXT`];

@@ -1,6 +1,11 @@
 // pcsim's empty page-collection lock in unicorn's store path: it must actually be the one
-// libunicorn calls, and code that rewrites itself must still run its new bytes.
+// libunicorn calls, and code that rewrites itself must still run its new bytes. And the
+// huge pages unicorn asks for its translated code, which pcsim declines.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "machine_rig.h"
 #include "machine/unicorn_store_path.h"
@@ -35,6 +40,28 @@ TEST(StorePath, RewrittenCodeRunsItsNewBytes) {
   ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
   EXPECT_EQ(rig.Byte(kDataBlock), 0x11);
   EXPECT_EQ(rig.Byte(kDataBlock + 1), 0x22);
+}
+
+// The kilobytes of anonymous memory this process holds in huge pages.
+long AnonHugePagesKiB() {
+  std::ifstream smaps("/proc/self/smaps_rollup");
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind("AnonHugePages:", 0) == 0) return std::stol(line.substr(14));
+  }
+  return -1;
+}
+
+TEST(UnicornSetUp, TranslatedCodeSitsOnOrdinaryPages) {
+  std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::stringstream modeText;
+  modeText << mode.rdbuf();
+  if (modeText.str().find("[never]") != std::string::npos || modeText.str().empty())
+    GTEST_SKIP() << "this kernel makes no huge pages";
+  // A huge page for unicorn's code buffer costs zeroing 2 MiB, at times after compacting
+  // memory, for the few hundred KiB of code a run translates.
+  ProgramRig rig(std::vector<uint8_t>{0xB8, 0x00, 0x4C, 0xCD, 0x21});  // mov ax,4C00h / int 21h
+  ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(AnonHugePagesKiB(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A program that loads glyphs through the A0000 window, as text programs do, and shows
-// them: the picture must draw the new glyphs, dot for dot.
+// Programs that load glyphs, through the A0000 window as text programs do or through the
+// video BIOS, and show them: the picture must draw the new glyphs, dot for dot.
 #include <filesystem>
 
 #include "firmware/bios_font.h"
@@ -43,6 +43,29 @@ TEST(MachineVgaWindow, AFontLoadedThroughPlaneTwoShowsOnTheScreen) {
   EXPECT_EQ(rig.m->ReadWord(0xB8002), 0x0F81);
   for (uint32_t i = 4; i < cellsBefore.size(); ++i)
     ASSERT_EQ(rig.m->ReadByte(0xB8000 + i), cellsBefore[i]) << "text memory byte " << i;
+  EXPECT_TRUE(rig.m->Record().UnknownServices().empty());
+}
+
+// AX=1112h: the ROM's 8x8 font in 50 rows. Every code shows its glyph dot for dot in
+// the cell it was written to, and the 50th row is on the screen.
+TEST(MachineVgaWindow, TheRom8x8FontLoadedWith1112hShowsInFiftyRows) {
+  ProgramRig rig("font_8x8_rows");
+  Image last;
+  rig.m->AddFrameObserver([&last](uint64_t, const Image& picture) { last = picture; });
+  ASSERT_EQ(rig.m->RunFrames(5), StopReason::FrameLimit) << rig.m->StopDescription();
+  ASSERT_EQ(last.Height, 400);
+  std::filesystem::create_directories(PCSIM_TEST_OUTPUT_DIR);
+  WritePng(last, std::string(PCSIM_TEST_OUTPUT_DIR) + "/font_8x8_rows.png");
+  auto expectCell = [&](int row, int column, int code) {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool on = (BiosFont8x8[code * 8 + y] >> (7 - x)) & 1;
+        ASSERT_EQ(PixelAt(last, column * 9 + x, row * 8 + y), on ? kWhite : kBlack)
+            << "code " << code << ": line " << y << " dot " << x;
+      }
+  };
+  for (int code = 0; code < 256; ++code) expectCell(code / 80, code % 80, code);
+  expectCell(49, 79, 'Z');
   EXPECT_TRUE(rig.m->Record().UnknownServices().empty());
 }
 

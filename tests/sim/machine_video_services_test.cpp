@@ -9,7 +9,8 @@ namespace pcsim::test {
 namespace {
 
 // A program that calls int 10h once with the given registers (ES its own segment, the
-// case's bytes at offset 300h) and keeps AX, BX, CX, DX, BP, ES from 400h on.
+// case's bytes at offset 300h) and keeps AX, BX, CX, DX, BP, ES from 400h on. Page 0
+// shows the BIOS's "pcsim BIOS" line at the top.
 constexpr uint16_t kCaseData = 0x300;
 constexpr uint16_t kAx = 0x400, kBx = 0x402, kCx = 0x404, kDx = 0x406, kBp = 0x408, kEs = 0x40A;
 
@@ -86,15 +87,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true,
                   [](const ProgramRig& rig) { EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x04); }},
-        VideoCase{"PaletteIdOfTheGraphicsModesIsNotServed",
+        VideoCase{"CgaPaletteIsKeptAndTheTextModeStays",
                   0x0B00,
-                  0x0101,
+                  0x0100,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadByte(0x466), 0x10);  // bit 5: palette 0
+                    for (int i = 1; i <= 3; ++i) EXPECT_EQ(rig.m->Video().Attribute(i), i);
+                    EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x00);
+                  }},
+        VideoCase{"ColourSelectPastThePaletteIsNotServed",
+                  0x0B00,
+                  0x0201,
                   0,
                   0,
                   0,
                   {},
                   false,
-                  [](const ProgramRig& rig) { EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x00); }},
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadByte(0x466), 0x30);
+                    EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x00);
+                  }},
+        VideoCase{"CharactersAtAnotherPagesCursorGoToThatPage",
+                  0x0951,
+                  0x012F,
+                  3,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    for (int c = 0; c < 3; ++c)
+                      EXPECT_EQ(rig.m->ReadWord(0xB9000 + c * 2), 0x2F00 | 'Q') << c;
+                    EXPECT_EQ(rig.m->ReadWord(0xB9006), 0x0720);
+                    EXPECT_EQ(Cell(rig, 0, 0) & 0xFF, 'p') << "page 0 kept";
+                  }},
         VideoCase{"StringInOneAttributeMovesTheCursor",
                   0x1301,
                   0x001E,
@@ -137,15 +168,39 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(Cell(rig, 7, 0), 0x7000 | 'b');
                     EXPECT_EQ(CursorOfPage0(rig), 0x0701);
                   }},
-        VideoCase{"StringOnAnotherPageIsNotServed",
+        VideoCase{"StringOnAnotherPageMovesThatPagesCursorAlone",
                   0x1301,
                   0x0107,
-                  1,
-                  0,
+                  2,
+                  0x0305,
                   kCaseData,
-                  {'x'},
-                  false,
-                  [](const ProgramRig&) {}},
+                  {'H', 'i'},
+                  true,
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadWord(0xB9000 + (3 * 80 + 5) * 2), 0x0700 | 'H');
+                    EXPECT_EQ(rig.m->ReadWord(0xB9000 + (3 * 80 + 6) * 2), 0x0700 | 'i');
+                    EXPECT_EQ(rig.m->ReadWord(0x452), 0x0307);
+                    EXPECT_NE(Cell(rig, 3, 5) & 0xFF, 'H');
+                    // The cursor shown is still page 0's.
+                    const uint16_t shown =
+                        uint16_t(rig.m->Video().Crtc(0x0E) << 8 | rig.m->Video().Crtc(0x0F));
+                    const uint16_t page0 = CursorOfPage0(rig);
+                    EXPECT_EQ(shown, (page0 >> 8) * 80 + (page0 & 0xFF));
+                  }},
+        VideoCase{"StringAtTheBottomOfAnotherPageScrollsThatPageAlone",
+                  0x1300,
+                  0x021E,
+                  2,
+                  0x184F,
+                  kCaseData,
+                  {'A', 'B'},
+                  true,
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadWord(0xBA000 + (23 * 80 + 79) * 2), 0x1E00 | 'A');
+                    EXPECT_EQ(rig.m->ReadWord(0xBA000 + (24 * 80) * 2), 0x1E00 | 'B');
+                    EXPECT_EQ(rig.m->ReadWord(0x454), 0x0000) << "the cursor went back";
+                    EXPECT_EQ(Cell(rig, 0, 0) & 0xFF, 'p') << "page 0 did not scroll";
+                  }},
         VideoCase{"RomFontIntoBlockOne",
                   0x1104,
                   0x0001,
@@ -251,17 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(rig.m->ReadWord(0x485), 16);
                     EXPECT_EQ(rig.m->ReadByte(0x484), 24);
                   }},
-        VideoCase{"GraphicsFontRom8x8IsNotServed",
+        VideoCase{"GraphicsFontRom8x8For25Rows",
                   0x1123,
                   0x0002,
                   0,
                   0,
                   0,
                   {},
-                  false,
+                  true,
                   [](const ProgramRig& rig) {
-                    EXPECT_EQ(rig.m->ReadWord(0x43 * 4), 0x2000);
-                    EXPECT_EQ(rig.m->ReadWord(0x485), 16);
+                    EXPECT_EQ(rig.m->ReadWord(0x43 * 4), 0x5000);
+                    EXPECT_EQ(rig.m->ReadWord(0x43 * 4 + 2), 0xF000);
+                    EXPECT_EQ(rig.m->ReadWord(0x485), 8);
+                    EXPECT_EQ(rig.m->ReadByte(0x484), 24);
                   }},
         VideoCase{"FontPointerOfInt43IsTheRomFont",
                   0x1130,
@@ -291,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The ROM's bytes there are the font's.
                     EXPECT_EQ(rig.m->ReadByte(0xF2000 + 'A' * 16 + 5), BiosFont8x16['A' * 16 + 5]);
                   }},
-        VideoCase{"FontPointerOfInt1F",
+        VideoCase{"FontPointerOfInt1FIsThe8x8FontsUpperHalfFromPowerOn",
                   0x1130,
                   0x0000,
                   0,
@@ -300,8 +357,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true,
                   [](const ProgramRig& rig) {
-                    EXPECT_EQ(rig.Word(kEs), rig.m->ReadWord(0x1F * 4 + 2));
-                    EXPECT_EQ(rig.Word(kBp), rig.m->ReadWord(0x1F * 4));
+                    EXPECT_EQ(rig.Word(kEs), 0xF000);
+                    EXPECT_EQ(rig.Word(kBp), 0x5400);
+                    EXPECT_EQ(rig.m->ReadWord(0x1F * 4), 0x5400);
+                    EXPECT_EQ(rig.m->ReadWord(0x1F * 4 + 2), 0xF000);
+                  }},
+        VideoCase{"Int1FSetFromEsBp",
+                  0x1120,
+                  0x0000,
+                  0,
+                  0,
+                  kCaseData,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadWord(0x1F * 4), kCaseData);
+                    EXPECT_EQ(rig.m->ReadWord(0x1F * 4 + 2), rig.Word(kEs));
                   }},
         VideoCase{"FontPointerOf8x14",
                   0x1130,
@@ -317,9 +388,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(rig.m->ReadByte(font + 'A' * 14 + k), BiosFont8x14['A' * 14 + k])
                           << k;
                   }},
-        VideoCase{"FontPointerOfAFontTheRomLacksLeavesTheRegisters",
+        VideoCase{"FontPointerOf8x8",
                   0x1130,
                   0x0300,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    const uint32_t font = uint32_t(rig.Word(kEs)) * 16 + rig.Word(kBp);
+                    for (int k = 0; k < 128 * 8; ++k)
+                      ASSERT_EQ(rig.m->ReadByte(font + k), BiosFont8x8[k]) << k;
+                  }},
+        VideoCase{"FontPointerOf8x8UpperHalf",
+                  0x1130,
+                  0x0400,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    const uint32_t font = uint32_t(rig.Word(kEs)) * 16 + rig.Word(kBp);
+                    for (int k = 0; k < 128 * 8; ++k)
+                      ASSERT_EQ(rig.m->ReadByte(font + k), BiosFont8x8[128 * 8 + k]) << k;
+                  }},
+        VideoCase{"FontPointerOfATableTheRomLacksLeavesTheRegisters",
+                  0x1130,
+                  0x0500,
                   kUnchangedPattern,
                   0,
                   kUnchangedPattern,
@@ -386,15 +483,47 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(plane['A' * 32 + 14], BiosFont8x16['A' * 16 + 14]) << "block 0 kept";
                     EXPECT_EQ(rig.m->ReadByte(0x484), 24);
                   }},
-        VideoCase{"Rom8x8FontIsNotServed",
+        VideoCase{"Rom8x8FontWithTheModeRecalculated",
                   0x1112,
                   0x0000,
                   0,
                   0,
                   0,
                   {},
-                  false,
-                  [](const ProgramRig& rig) { EXPECT_EQ(rig.m->ReadByte(0x484), 24); }}),
+                  true,
+                  [](const ProgramRig& rig) {
+                    const uint8_t* plane = rig.m->Video().FontPlane();
+                    for (int code = 0; code < 256; ++code)
+                      for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(plane[code * 32 + k], BiosFont8x8[code * 8 + k]) << code;
+                    EXPECT_EQ(rig.m->Video().Crtc(0x09) & 0x1F, 7);
+                    // 50 rows of 8 lines end the display at line 399 (18Fh): bit 8 in
+                    // the overflow register.
+                    EXPECT_EQ(rig.m->Video().Crtc(0x12), 0x8F);
+                    EXPECT_EQ(rig.m->Video().Crtc(0x07) & 0x42, 0x02);
+                    EXPECT_EQ(rig.m->ReadByte(0x484), 49);
+                    EXPECT_EQ(rig.m->ReadWord(0x485), 8);
+                    EXPECT_EQ(rig.m->ReadWord(0x44C), 50 * 160 + 256);
+                    EXPECT_EQ(rig.m->ReadWord(0x460), 0x0607);
+                    EXPECT_EQ(rig.m->Video().Crtc(0x0A), 0x06);
+                    EXPECT_EQ(rig.m->Video().Crtc(0x0B), 0x07);
+                  }},
+        VideoCase{"Rom8x8FontIntoBlockOneAlone",
+                  0x1102,
+                  0x0001,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    const uint8_t* plane = rig.m->Video().FontPlane();
+                    for (int k = 0; k < 8; ++k)
+                      ASSERT_EQ(plane[0x4000 + 0x9E * 32 + k], BiosFont8x8[0x9E * 8 + k]) << k;
+                    EXPECT_EQ(plane['A' * 32 + 8], BiosFont8x16['A' * 16 + 8]) << "block 0 kept";
+                    EXPECT_EQ(rig.m->Video().Crtc(0x09) & 0x1F, 15);
+                    EXPECT_EQ(rig.m->ReadByte(0x484), 24);
+                  }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MachineVideoBios, AModeSetPointsInt43BackAtTheRomFont) {

@@ -1,10 +1,11 @@
-// The page served from the built page folder, in headless Chromium, one browser with a
-// window for each visitor, all at once:
+// The page served from the built page folder, in headless Chromium, a browser for each
+// visitor:
 // - a desktop visitor: the picture after the opening equals pcsim's frame of the same
 //   moment, Down held reaches the last row and keypad 8 brings it back, Esc ends the
 //   program with exit code 0 shown; the picture and the status stay in view at each window
-//   size; the emulator costs nothing on the exit screen nor in a hidden tab; a second visit
-//   downloads next to nothing; no serious accessibility fault;
+//   size; the emulator costs nothing on the exit screen; no serious accessibility fault;
+// - a returning desktop visitor: Start again runs it anew at the VGA's rate, a hidden tab
+//   and the pause control stop it at no cost, and a second visit downloads next to nothing;
 // - a phone visitor: nothing heavy before the tap on Start, the pad scrolls to the end and
 //   back and its Esc ends the program;
 // - a visitor whose emulator download fails: the failure is said, in view;
@@ -17,7 +18,15 @@ import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { Compare } from "../dosboxx/KnownDifferences.mjs";
-import { BuildDir, RecordedFrame, RemoveDir, RunPcsim, TempDir, WritePng } from "../dosboxx/Pcsim.mjs";
+import {
+  BuildDir,
+  RecordedFrame,
+  RemoveDir,
+  RunPcsim,
+  RunPcsimInBackground,
+  TempDir,
+  WritePng,
+} from "../dosboxx/Pcsim.mjs";
 import { ServeFolder } from "../../web/Serve.mjs";
 import { AxePuppeteer } from "@axe-core/puppeteer";
 import { LaunchChromium, Sleep, WaitFor } from "./Browser.mjs";
@@ -25,8 +34,9 @@ import { LaunchChromium, Sleep, WaitFor } from "./Browser.mjs";
 const IdleFrames = 300; // more than one period of the bars
 const HoldFrames = 160; // more than the 142 rows from the first to the last
 
-// pcsim's loop frames at row 4, then at row 146 after Down held: [{frame, topRow}].
-function PcsimReference(dir) {
+// pcsim's loop frames at row 4, then at row 146 after Down held: [{frame, topRow}]. The
+// recording runs while the browser starts and loads the page.
+async function PcsimReference(dir) {
   const watch = join(dir, "probe.csv");
   RunPcsim(["--frames", "300", "--watch", "TopRow", "--watch-out", watch]);
   const rows = ReadWatch(watch);
@@ -34,7 +44,7 @@ function PcsimReference(dir) {
   assert.ok(loop, "pcsim never reached the frame loop (TopRow 4) in 300 frames");
   const end = loop + IdleFrames + HoldFrames + IdleFrames;
   const record = join(dir, "pcsim");
-  const run = RunPcsim([
+  const run = await RunPcsimInBackground([
     "--keys",
     `wait ${loop + IdleFrames - 1}; hold down ${HoldFrames}`,
     "--frames",
@@ -93,14 +103,15 @@ async function Canvas(page) {
   return { width: data.width, height: data.height, rgb: Buffer.from(data.rgb, "base64") };
 }
 
-// The page's picture and its pcsim frame at `topRow`. Under a heavily loaded host a page
-// frame may come torn (some lines a few frames older than the rest; seen in the browser only,
-// never under Node), so up to three pictures, a few frames apart, are tried; one must match.
+// The page's picture and its pcsim frame at `topRow` (`reference` may still be recording).
+// Under a heavily loaded host a page frame may come torn (some lines a few frames older than
+// the rest; seen in the browser only, never under Node), so up to three pictures, a few
+// frames apart, are tried; one must match.
 async function MatchShown(page, reference, topRow, name, results) {
   let m = null;
   for (let attempt = 1; attempt <= 3; ++attempt) {
     const shown = await Canvas(page);
-    m = Match(shown, reference, topRow);
+    m = Match(shown, await reference, topRow);
     if (m && !m.differing) return { ...m, attempt };
     WritePng(join(results, `page_${name}_${attempt}.png`), shown);
     const at = await page.evaluate(() => window.viewerStats.frames);
@@ -264,7 +275,7 @@ async function holdAndMatch(page, reference, results, name, topRow, press, relea
   );
 }
 
-async function desktopVisitor(browser, url, reference, results, problems, requests, othersDone) {
+async function desktopVisitor(browser, url, reference, results, problems, requests) {
   const { context, page } = await openVisitor(browser, url, desktopSizes[0], problems, requests);
   const transfer = await countTransfer(page);
   await page.goto(url);
@@ -333,9 +344,7 @@ async function desktopVisitor(browser, url, reference, results, problems, reques
   }
   await page.setViewport(desktopSizes[0]);
 
-  // What the page costs is measured with the other visitors gone.
-  await othersDone;
-  await Sleep(3000); // the closed windows' processes wind down
+  // What the page costs: this visitor's browser runs no other page.
   const onExitScreen = await coreShare(browser, 3000);
   console.log(
     `on the exit screen the browser uses ${(onExitScreen.share * 100).toFixed(1)} % of a core (${onExitScreen.parts})`,
@@ -344,6 +353,21 @@ async function desktopVisitor(browser, url, reference, results, problems, reques
     onExitScreen.share <= 0.05,
     `${(onExitScreen.share * 100).toFixed(1)} % of a core on the exit screen`,
   );
+  await context.close();
+}
+
+// A desktop visitor who ends the program, starts it again, hides the tab, pauses it and
+// comes back another time.
+async function returningVisitor(browser, url, problems, requests) {
+  const { context, page } = await openVisitor(browser, url, desktopSizes[0], problems, requests);
+  const transfer = await countTransfer(page);
+  await page.goto(url);
+  const first = await WaitFor(page, "the viewer's first frame", (s) => s.firstViewerFrameMs !== null, 90000);
+  await WaitFor(page, "the end of the opening", (s) => s.frames - first.frames > 64 + 40, 30000);
+  await page.focus("#screen");
+  await page.keyboard.press("Escape");
+  const ended = await WaitFor(page, "the end of the program", (s) => s.state === "ended", 20000);
+  assert.equal(ended.exitCode, 0);
 
   // Start again: a fresh machine runs up to the viewer once more; hidden, it waits.
   await page.click("#again");
@@ -565,40 +589,71 @@ async function quietVisitors(browser, url, folder, results, problems, requests) 
   await context.close();
 }
 
-test("the page runs the viewer like pcsim for each visitor and stays on 127.0.0.1", async () => {
-  const folder = join(BuildDir(), "page");
-  assert.ok(existsSync(join(folder, "index.html")), `${folder} holds no page (build the web target)`);
-  const results = join(BuildDir(), "tests", "web", "results");
-  mkdirSync(results, { recursive: true });
-  const dir = TempDir("page");
-  const { server, url } = await ServeFolder(folder);
-  const browser = await LaunchChromium();
-  const requests = [];
-  const problems = [];
-  try {
-    const reference = PcsimReference(dir);
-    const others = Promise.all([
-      phoneVisitor(browser, url, reference, results, problems, requests),
-      failingVisitor(browser, url, results, problems, requests),
-      quietVisitors(browser, url, folder, results, problems, requests),
-      stallingVisitor(browser, url, problems, requests),
-    ]);
-    // The desktop visitor waits for the others only for its cost figures; a failure of
-    // theirs is reported as theirs.
-    const othersDone = others.catch(() => {});
-    await Promise.all([
-      desktopVisitor(browser, url, reference, results, problems, requests, othersDone),
-      others,
-    ]);
-    assert.deepEqual(problems, []);
-    const foreign = requests.filter(
-      (u) => !/^(blob:|data:|about:)/.test(u) && new URL(u).hostname !== "127.0.0.1",
-    );
-    assert.deepEqual(foreign, [], "requests left 127.0.0.1");
-    console.log(`${requests.length} requests, all to 127.0.0.1`);
-  } finally {
-    await browser.close();
-    server.close();
-    RemoveDir(dir);
+// Each visitor has a browser and a server of its own, so each is a test of its own that
+// can run beside the others; PAGE_VISITOR names one of them, and without it all run.
+const visitors = {
+  desktop: {
+    title: "a desktop visitor sees pcsim's pictures, scrolls to the end and back, and ends it",
+    reference: true,
+    run: (v) => desktopVisitor(v.browser, v.url, v.reference, v.results, v.problems, v.requests),
+  },
+  returning: {
+    title: "a desktop visitor starts it again, hides the tab, pauses, and visits again",
+    run: (v) => returningVisitor(v.browser, v.url, v.problems, v.requests),
+  },
+  phone: {
+    title: "a phone visitor starts with a tap and scrolls and ends with the pad",
+    reference: true,
+    run: (v) => phoneVisitor(v.browser, v.url, v.reference, v.results, v.problems, v.requests),
+  },
+  failing: {
+    title: "a visitor whose emulator download fails is told so, in view",
+    run: (v) => failingVisitor(v.browser, v.url, v.results, v.problems, v.requests),
+  },
+  stalling: {
+    title: "a visitor whose first emulator shows nothing gets it started again",
+    run: (v) => stallingVisitor(v.browser, v.url, v.problems, v.requests),
+  },
+  quiet: {
+    title: "visitors with reduced motion, without JavaScript or from disk: nothing starts",
+    run: (v) => quietVisitors(v.browser, v.url, v.folder, v.results, v.problems, v.requests),
+  },
+};
+
+const chosen = process.env.PAGE_VISITOR ? process.env.PAGE_VISITOR.split(",") : Object.keys(visitors);
+for (const name of chosen) {
+  if (!visitors[name]) {
+    throw new Error(`PAGE_VISITOR=${name}: no such visitor (${Object.keys(visitors).join(", ")})`);
   }
-});
+}
+
+for (const name of chosen) {
+  const visitor = visitors[name];
+  test(`${name}: ${visitor.title}; no request leaves 127.0.0.1`, async () => {
+    const folder = join(BuildDir(), "page");
+    assert.ok(existsSync(join(folder, "index.html")), `${folder} holds no page (build the web target)`);
+    const results = join(BuildDir(), "tests", "web", "results");
+    mkdirSync(results, { recursive: true });
+    const dir = TempDir(`page-${name}`);
+    const { server, url } = await ServeFolder(folder);
+    const browser = await LaunchChromium();
+    const requests = [];
+    const problems = [];
+    try {
+      const reference = visitor.reference ? PcsimReference(dir) : null;
+      // Awaited where a picture is first matched; a failure meanwhile is reported there.
+      reference?.catch(() => {});
+      await visitor.run({ browser, url, folder, reference, results, problems, requests });
+      assert.deepEqual(problems, []);
+      const foreign = requests.filter(
+        (u) => !/^(blob:|data:|about:)/.test(u) && new URL(u).hostname !== "127.0.0.1",
+      );
+      assert.deepEqual(foreign, [], "requests left 127.0.0.1");
+      console.log(`${name}: ${requests.length} requests, all to 127.0.0.1`);
+    } finally {
+      await browser.close();
+      server.close();
+      RemoveDir(dir);
+    }
+  });
+}

@@ -24,6 +24,7 @@
 #include <SDL.h>
 
 #include "front/image_png.h"
+#include "front/sdl_library.h"
 #include "front/video_recorder.h"
 #include "front/window.h"
 
@@ -229,6 +230,27 @@ class PcsimWindow : public ::testing::Test {
   std::unique_ptr<VirtualDisplay> display_;
 };
 
+// The frames pcsim has recorded so far into `dir` (a frame still being written is not one).
+size_t RecordedFrames(const fs::path& dir) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == ".png";
+  return n;
+}
+
+// Waits until pcsim has recorded `more` frames from now on. A slow host slows pcsim's
+// window down with it, so the keys are held for frames of the VGA, not for a wall time the
+// program may not have had.
+void AwaitFrames(const fs::path& dir, size_t more) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  const size_t from = RecordedFrames(dir);
+  size_t n = from;
+  while (n < from + more && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(5ms);
+    n = RecordedFrames(dir);
+  }
+  EXPECT_GE(n, from + more) << "pcsim recorded " << n - from << " of " << more << " frames in 60 s";
+}
+
 TEST_F(PcsimWindow, ShowsThePcsimFramesAndTakesTheKeyboard) {
   const fs::path frames = scratch_ / "frames";
   fs::create_directories(frames);
@@ -243,8 +265,8 @@ TEST_F(PcsimWindow, ShowsThePcsimFramesAndTakesTheKeyboard) {
   const std::string window = Tool({"xdotool", "search", "--sync", "--name", "^pcsim: BANDS.EXE$"});
   ASSERT_FALSE(window.empty());
   Tool({"xdotool", "windowfocus", "--sync", window});
-  // The opening: fade, panel slide, first bars.
-  std::this_thread::sleep_for(3500ms);
+  // The opening: fade, panel slide, first bars (3.5 s at the VGA's refresh).
+  AwaitFrames(frames, 245);
 
   // Mid-run, with the bars moving every frame, the window holds exactly one of the frames
   // pcsim rendered, at twice its size: 640x400 and the border, 16 dots at the left, 8
@@ -255,24 +277,22 @@ TEST_F(PcsimWindow, ShowsThePcsimFramesAndTakesTheKeyboard) {
 
   // The separate Down arrow, held for a second, scrolls; Up brings the window back.
   Tool({"xdotool", "keydown", "Down"});
-  std::this_thread::sleep_for(1000ms);
+  AwaitFrames(frames, 70);
   Tool({"xdotool", "keyup", "Down"});
-  std::this_thread::sleep_for(300ms);
+  AwaitFrames(frames, 21);
   Tool({"xdotool", "keydown", "KP_Up"});
-  std::this_thread::sleep_for(500ms);
+  AwaitFrames(frames, 35);
   Tool({"xdotool", "keyup", "KP_Up"});
-  std::this_thread::sleep_for(300ms);
-  // Esc counts when it is found held at the end of a frame: hold it a moment.
+  AwaitFrames(frames, 21);
+  // Esc counts when it is found held at the end of a frame: it is held until the program
+  // has ended; its last screen stays and the title says so.
   Tool({"xdotool", "keydown", "Escape"});
-  std::this_thread::sleep_for(200ms);
-  Tool({"xdotool", "keyup", "Escape"});
-
-  // The program ends; its last screen stays and the title says so.
   std::string title;
   for (int i = 0; i < 100 && title.find("exit code") == std::string::npos; ++i) {
     std::this_thread::sleep_for(100ms);
     title = Tool({"xdotool", "getwindowname", window});
   }
+  Tool({"xdotool", "keyup", "Escape"});
   EXPECT_EQ(title, "pcsim: BANDS.EXE - ended with exit code 0 - press a key or close the window");
   EXPECT_FALSE(pcsim.Wait(500ms).has_value()) << "pcsim ended before a key was pressed";
   const pcsim::Image last = Screenshot(window, "last.png");
@@ -343,7 +363,9 @@ TEST_F(PcsimWindow, ClosingTheWindowEndsTheRun) {
 
 TEST_F(PcsimWindow, KeepsTheVgaRefreshForTenSeconds) {
   // 701 frames are 10 s of VGA time; the wall time must be the same within 1%, frame rate
-  // 70.09. A frame late by a scheduling hiccup of a few ms moves that by under 0.1%.
+  // 70.09. A frame late by a scheduling hiccup of a few ms moves that by under 0.1%. A host
+  // too busy to put every picture up may drop some, but never the pace, and shows one at
+  // least every 0.1 s.
   Process pcsim({PCSIM_PATH, BANDS_EXE_PATH, "--window", "--frames", "701"}, display_->Name(),
                 (scratch_ / "pcsim.out").string(), (scratch_ / "pcsim.err").string());
   ASSERT_TRUE(pcsim.Started());
@@ -351,17 +373,20 @@ TEST_F(PcsimWindow, KeepsTheVgaRefreshForTenSeconds) {
   ASSERT_TRUE(rc.has_value());
   EXPECT_EQ(*rc, 124);  // the frames ran out before the program ended
   const std::string err = ReadText((scratch_ / "pcsim.err").string());
-  unsigned long long frames = 0;
+  unsigned long long frames = 0, shown = 0;
   double simulated = 0, wall = 0, rate = 0;
   const size_t at = err.find("window: ");
   ASSERT_NE(at, std::string::npos) << err;
-  ASSERT_EQ(std::sscanf(err.c_str() + at, "window: %llu frames, %lf s simulated in %lf s (%lf",
-                        &frames, &simulated, &wall, &rate),
-            4)
+  ASSERT_EQ(std::sscanf(err.c_str() + at,
+                        "window: %llu frames, %lf s simulated in %lf s (%lf frames/s), %llu shown",
+                        &frames, &simulated, &wall, &rate, &shown),
+            5)
       << err;
   EXPECT_GE(frames, 700u);
   EXPECT_NEAR(static_cast<double>(frames) / wall, 70.09, 0.7) << err;
   EXPECT_NEAR(simulated / wall, 1.0, 0.01) << err;
+  EXPECT_LE(shown, frames) << err;
+  EXPECT_GE(static_cast<double>(shown), 10 * wall) << err;
 }
 
 // Frame n of a lossless recording, decoded by ffmpeg.
@@ -480,6 +505,39 @@ TEST(PcsimWindowKeys, HostKeysBecomeScanCodeSetOneAsAPcKeyboardSendsThem) {
   }
   // Keys a PC keyboard does not have send nothing.
   EXPECT_FALSE(pcsim::PcKeyForScancode(SDL_SCANCODE_VOLUMEUP).has_value());
+}
+
+// SDL2 and the fifty-odd display, sound and session libraries it brings are loaded only
+// when a window opens: loading and binding them was most of a short headless run's start.
+TEST(PcsimWindowLibrary, AHeadlessRunLoadsNoSdl) {
+  const std::string command = std::string("LD_DEBUG=files ") + PCSIM_PATH + " " + BANDS_EXE_PATH +
+                              " --frames 1 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string log;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) log.append(buffer, n);
+  pclose(pipe);
+  // The loader's log names what it maps; unicorn shows that the log is there.
+  ASSERT_NE(log.find("file=libunicorn.so.2"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("libSDL2"), std::string::npos) << log.substr(0, 2000);
+}
+
+TEST(PcsimWindowLibrary, AnUnusableSdlGetsAOneLineError) {
+  struct Case {
+    const char* File;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"libSDL2-missing.so.0", "cannot load SDL2 (libSDL2-missing.so.0: cannot open"},
+      {"libz.so.1", "libz.so.1 has no SDL_SetHint"},  // a library, but not SDL2
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pcsim::LoadSdlLibrary(c.File, error).has_value()) << c.File;
+    EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
 }
 
 struct UsageCase {

@@ -1,4 +1,6 @@
-; DOS's return values: 02h and 09h, and a function DOS does not have.
+; DOS's return values: 02h and 09h, and a function DOS does not have. Then keys typed
+; on the keyboard (dos.keys, in the same order): 07h, 08h and 06h on keys without a
+; character, and 3Fh reading console lines, echoed where the line is typed.
 %include "probe.inc"
 
 main:
@@ -25,7 +27,104 @@ main:
         pop     ax
         and     ax, 1
         FIELD8  "dos_unknown_cf"
+
+        call    KeysReady
+        mov     ah, 0x07
+        int     0x21
+        FIELD8  "dos_07_f1"
+        mov     ah, 0x07
+        int     0x21
+        FIELD8  "dos_07_f1_next"
+        mov     ah, 0x08
+        int     0x21
+        FIELD8  "dos_08_grey_up"
+        mov     ah, 0x08
+        int     0x21
+        FIELD8  "dos_08_grey_up_next"
+        mov     ah, 0x07
+        int     0x21
+        FIELD8  "dos_07_ctrl_backspace"
+        ; 06h without waiting, until the a typed after F11.
+.poll:  mov     ah, 0x06
+        mov     dl, 0xFF
+        int     0x21
+        jz      .poll
+        mov     bl, al
+        FIELD8  "dos_06_f11_then_a"
+        cmp     bl, 'a'
+        jne     .poll
+        mov     ah, 0x06
+        mov     dl, 0xFF
+        int     0x21
+        pushf
+        pop     ax
+        and     ax, 0x40
+        FIELD   "dos_06_empty_zf"
+
+        ; x y Backspace z Enter, typed at row 10, column 0 of a blank row.
+        mov     cx, 20
+        call    ReadLineAtRow10
+        push    es
+        mov     ax, 0xB800
+        mov     es, ax
+        mov     di, 10 * 160
+        mov     cx, 3
+.echo:  mov     al, [es:di]
+        FIELD8  "dos_3f_echo_cell"
+        add     di, 2
+        loop    .echo
+        pop     es
+        ; p q r Enter, taken two bytes and then the rest.
+        mov     cx, 2
+        call    ReadLineAtRow10
+        mov     cx, 20
+        call    ReadLine
+        call    KeysDone
         jmp     Exit
 
+; Puts the cursor at row 10, column 0 of a blank row, reads a line of at most CX bytes
+; from handle 0, prints where the cursor is then, the count and the bytes.
+ReadLineAtRow10:
+        push    cx
+        push    es
+        mov     ax, 0xB800
+        mov     es, ax
+        mov     di, 10 * 160
+        mov     ax, 0x0720
+        mov     cx, 80
+        rep     stosw
+        pop     es
+        mov     ah, 0x02
+        mov     bh, 0
+        mov     dx, 0x0A00
+        int     0x10
+        pop     cx
+        call    ReadLine.read
+        mov     ah, 0x03
+        mov     bh, 0
+        int     0x10
+        mov     ax, dx
+        FIELD   "dos_3f_cursor_after"
+        jmp     ReadLine.print
+ReadLine:
+        call    .read
+.print: mov     ax, [count]
+        FIELD   "dos_3f_count"
+        mov     si, line
+        mov     cx, [count]
+        jcxz    .end
+.byte:  lodsb
+        FIELD8  "dos_3f_byte"
+        loop    .byte
+.end:   ret
+.read:  mov     ah, 0x3F
+        mov     bx, 0
+        mov     dx, line
+        int     0x21
+        mov     [count], ax
+        ret
+
+count:  dw      0
+line:   times 32 db 0
 dollar: db      "+$"
         PROBE_END

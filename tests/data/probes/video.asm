@@ -1,11 +1,29 @@
 ; The video BIOS in mode 3: its data area fields and CRT controller registers after the
 ; mode set, the cursor shape set through AH=01h, what AX=1112h and AX=1110h with 8- and
 ; 14-line fonts leave behind, and AH=0Fh after a mode set that keeps memory; the border
-; colour, a string written with AH=13h, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
-; AX=1124h.
+; colour and the CGA palette, strings written with AH=13h on pages 0, 1 and 2, AH=08h,
+; 09h, 0Ah on a page not shown and AH=07h on page 1, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
+; AX=1124h; the ROM's 8x8 font: int 1Fh at its upper half, the glyphs AX=1112h loads
+; against the ROM's (AX=1130h BH=3/4), AX=1102h, AX=1123h's int 43h and rows, and AX=1120h.
 %include "probe.inc"
 
 main:
+        ; int 1Fh as the BIOS left it, against the 8x8 font's upper half.
+        push    es
+        mov     ax, 0x1130
+        mov     bh, 4
+        int     0x10
+        mov     si, es
+        mov     di, bp
+        xor     ax, ax
+        mov     es, ax
+        mov     ax, [es:0x1F * 4 + 2]
+        sub     ax, si
+        mov     bx, [es:0x1F * 4]
+        sub     bx, di
+        or      ax, bx                  ; 0: int 1Fh is the ROM's 8x8 upper half
+        pop     es
+        FIELD   "int1f_less_8x8_upper_at_start"
         mov     ax, 0x0003
         int     0x10
         call    PrintState
@@ -23,6 +41,23 @@ main:
         mov     bl, 0
         int     0x10
         call    PrintState
+        call    FontAgainstRom8x8
+        FIELD   "font_1112_less_rom_8x8"
+        ; The 8x8 font into block 1 alone: the rows stay.
+        mov     ax, 0x0003
+        int     0x10
+        mov     ax, 0x1102
+        mov     bl, 1
+        int     0x10
+        push    es
+        mov     ax, 0x40
+        mov     es, ax
+        mov     al, [es:0x84]
+        pop     es
+        FIELD8  "int10_1102_bda_last_row"
+        mov     al, 0x09
+        call    Crtc
+        FIELD8  "int10_1102_crtc_09"
         ; A user font of 8 lines (any bytes will do: the program's own) with the mode
         ; recalculated, then one of 14 lines.
         mov     bh, 8
@@ -107,6 +142,23 @@ main:
         mov     al, [es:0x66]
         pop     es
         FIELD8  "border_0b_09_bda_466"
+        ; The CGA graphics palette: kept in bit 5 of the colour select copy; in text
+        ; mode the palette registers stay.
+        mov     ax, 0x0B00
+        mov     bx, 0x0100
+        int     0x10
+        call    ColourSelectCopy
+        FIELD8  "cga_palette_0_bda_466"
+        mov     ax, 0x1007
+        mov     bx, 0x0002
+        int     0x10
+        mov     al, bh
+        FIELD8  "cga_palette_0_palette_2"
+        mov     ax, 0x0B00
+        mov     bx, 0x0101
+        int     0x10
+        call    ColourSelectCopy
+        FIELD8  "cga_palette_1_bda_466"
         ; A string in one attribute at row 2, column 5, the cursor moved after it.
         push    es
         push    ds
@@ -129,6 +181,111 @@ main:
         mov     ax, [es:(2 * 80 + 6) * 2]
         pop     es
         FIELD   "int10_13_cell_2_6"
+        ; The same string on page 1, which is not shown: that page's cells and cursor
+        ; change, page 0's cursor and the one the CRT controller shows stay.
+        mov     ah, 0x02
+        mov     bh, 0
+        mov     dx, 0x0A0A
+        int     0x10
+        push    es
+        push    ds
+        pop     es
+        mov     ax, 0x1301
+        mov     bx, 0x011E
+        mov     cx, 2
+        mov     dx, 0x0305
+        mov     bp, string_hi
+        int     0x10
+        pop     es
+        ; Page 0's cursor before the lines printed here move it (where the output is
+        ; not redirected).
+        mov     ah, 0x03
+        mov     bh, 0
+        int     0x10
+        mov     si, dx
+        mov     al, 0x0E
+        call    Crtc
+        mov     ah, al
+        mov     al, 0x0F
+        call    Crtc
+        mov     di, ax
+        mov     ah, 0x03
+        mov     bh, 1
+        int     0x10
+        mov     ax, dx
+        FIELD   "int10_13_page1_cursor"
+        mov     ax, si
+        FIELD   "int10_13_page1_page0_cursor"
+        mov     ax, di
+        FIELD   "int10_13_page1_crtc_cursor"
+        push    es
+        mov     ax, 0xB900
+        mov     es, ax
+        mov     ax, [es:(3 * 80 + 6) * 2]
+        pop     es
+        FIELD   "int10_13_page1_cell_3_6"
+        ; A string at the bottom right of page 2, the cursor put back after it: page 2
+        ; scrolls up a row.
+        push    es
+        push    ds
+        pop     es
+        mov     ax, 0x1300
+        mov     bx, 0x021E
+        mov     cx, 2
+        mov     dx, 0x184F
+        mov     bp, string_hi
+        int     0x10
+        pop     es
+        mov     ah, 0x03
+        mov     bh, 2
+        int     0x10
+        mov     ax, dx
+        FIELD   "int10_13_page2_cursor"
+        push    es
+        mov     ax, 0xBA00
+        mov     es, ax
+        mov     ax, [es:(23 * 80 + 79) * 2]
+        FIELD   "int10_13_page2_cell_23_79"
+        mov     ax, [es:(24 * 80) * 2]
+        FIELD   "int10_13_page2_cell_24_0"
+        pop     es
+        ; Characters written and read at page 1's cursor while page 0 is shown, then
+        ; page 1 shown and scrolled down a row.
+        mov     ah, 0x02
+        mov     bh, 1
+        mov     dx, 0x0102
+        int     0x10
+        mov     ax, 0x0951
+        mov     bx, 0x012F
+        mov     cx, 3
+        int     0x10
+        mov     ax, 0x0A52
+        mov     bh, 1
+        mov     cx, 1
+        int     0x10
+        mov     ah, 0x08
+        mov     bh, 1
+        int     0x10
+        FIELD   "int10_08_page1"
+        push    es
+        mov     ax, 0xB900
+        mov     es, ax
+        mov     ax, [es:(1 * 80 + 4) * 2]
+        FIELD   "int10_09_page1_cell_1_4"
+        mov     ax, 0x0501
+        int     0x10
+        mov     ax, 0x0701
+        mov     bh, 0x1E
+        xor     cx, cx
+        mov     dx, 0x184F
+        int     0x10
+        mov     ax, [es:(2 * 80 + 2) * 2]
+        FIELD   "int10_07_page1_cell_2_2"
+        mov     ax, [es:0]
+        FIELD   "int10_07_page1_cell_0_0"
+        pop     es
+        mov     ax, 0x0500
+        int     0x10
         ; The graphics characters' font from the caller: int 43h and the rows.
         push    es
         push    ds
@@ -193,13 +350,66 @@ main:
         int     0x10
         ; The ROM's 8x16 font as the graphics characters' font for DL rows: int 43h
         ; against the font's own pointer (1130h BH=6), then the height and rows.
-        push    es
         mov     ax, 0x1124
         mov     bl, 0
         mov     dl, 30
         int     0x10
-        mov     ax, 0x1130
         mov     bh, 6
+        call    Int43LessRomFont
+        FIELD   "int43_less_rom_8x16_after_1124"
+        mov     ax, cx
+        FIELD   "int10_1124_1130_cx"
+        mov     al, dl
+        FIELD8  "int10_1124_1130_dl"
+        ; The ROM's 8x8 font as the graphics characters' font for 43 rows.
+        mov     ax, 0x1123
+        mov     bl, 3
+        int     0x10
+        mov     bh, 3
+        call    Int43LessRomFont
+        FIELD   "int43_less_rom_8x8_after_1123"
+        mov     ax, cx
+        FIELD   "int10_1123_1130_cx"
+        mov     al, dl
+        FIELD8  "int10_1123_1130_dl"
+        ; int 1Fh from the caller, read back through 1130h BH=0, then put back.
+        push    es
+        mov     ax, 0x1130
+        mov     bh, 0
+        int     0x10
+        mov     [int1f_before], bp
+        mov     [int1f_before + 2], es
+        push    ds
+        pop     es
+        mov     ax, 0x1120
+        mov     bp, 0x1234
+        int     0x10
+        mov     ax, 0x1130
+        mov     bh, 0
+        mov     bp, 0xFFFF
+        int     0x10
+        mov     ax, es
+        mov     bx, ds
+        sub     ax, bx                  ; 0: int 1Fh is the caller's segment
+        FIELD   "int1f_segment_less_ours_after_1120"
+        mov     ax, bp
+        FIELD   "int1f_offset_after_1120"
+        les     bp, [int1f_before]
+        mov     ax, 0x1120
+        int     0x10
+        pop     es
+        mov     ax, 0x0003
+        int     0x10
+        jmp     Exit
+
+string_hi: db   "Hi"
+int1f_before: dd 0
+
+; AX: 0 if int 43h (AX=1130h BH=1) is the ROM font AX=1130h gives for BH, else not 0;
+; CX and DL as AX=1130h BH=1 returns them.
+Int43LessRomFont:
+        push    es
+        mov     ax, 0x1130
         int     0x10
         mov     si, es
         mov     di, bp
@@ -210,18 +420,76 @@ main:
         sub     ax, si
         mov     bx, bp
         sub     bx, di
-        or      ax, bx                  ; 0: int 43h is the ROM's 8x16 font
+        or      ax, bx
         pop     es
-        FIELD   "int43_less_rom_8x16_after_1124"
-        mov     ax, cx
-        FIELD   "int10_1124_1130_cx"
-        mov     al, dl
-        FIELD8  "int10_1124_1130_dl"
-        mov     ax, 0x0003
-        int     0x10
-        jmp     Exit
+        ret
 
-string_hi: db   "Hi"
+; AX: the 16-bit sum of the 8 lines of each of the 256 glyphs of block 0 in plane 2, less
+; the sum of the 2048 bytes of the ROM's 8x8 font (AX=1130h BH=3 and BH=4).
+FontAgainstRom8x8:
+        push    es
+        push    ds
+        mov     dx, 0x3C4
+        mov     ax, 0x0402              ; map mask: plane 2
+        out     dx, ax
+        mov     ax, 0x0704              ; sequential addressing
+        out     dx, ax
+        mov     dx, 0x3CE
+        mov     ax, 0x0204              ; read map 2
+        out     dx, ax
+        mov     ax, 0x0005
+        out     dx, ax
+        mov     ax, 0x0406              ; A0000, 64 KiB
+        out     dx, ax
+        mov     ax, 0xA000
+        mov     ds, ax
+        xor     si, si
+        xor     dx, dx                  ; the sum
+        mov     cx, 256
+.glyph: push    cx
+        mov     cx, 8
+.line:  lodsb
+        xor     ah, ah
+        add     dx, ax
+        loop    .line
+        add     si, 32 - 8
+        pop     cx
+        loop    .glyph
+        pop     ds
+        push    dx
+        mov     dx, 0x3C4
+        mov     ax, 0x0302              ; back to planes 0 and 1, odd/even, at B8000
+        out     dx, ax
+        mov     ax, 0x0304
+        out     dx, ax
+        mov     dx, 0x3CE
+        mov     ax, 0x0004
+        out     dx, ax
+        mov     ax, 0x1005
+        out     dx, ax
+        mov     ax, 0x0E06
+        out     dx, ax
+        pop     dx
+        mov     bh, 3
+        call    .less_rom_half
+        mov     bh, 4
+        call    .less_rom_half
+        mov     ax, dx
+        pop     es
+        ret
+; DX less the sum of the 1024 bytes at the pointer AX=1130h gives for BH.
+.less_rom_half:
+        push    dx
+        mov     ax, 0x1130
+        int     0x10
+        pop     dx
+        mov     cx, 1024
+.rom:   mov     al, [es:bp]
+        xor     ah, ah
+        sub     dx, ax
+        inc     bp
+        loop    .rom
+        ret
 
 PrintState:
         push    es
@@ -256,7 +524,7 @@ PrintState:
         mov     si, crtc_name
         call    PrintName.noblank
         mov     al, bl
-        call    PutHexByte
+        call    PutHexByteLower
         mov     al, ' '
         call    PutChar
         pop     ax
@@ -279,6 +547,28 @@ LoadUserFont:
         int     0x10
         pop     es
         ret
+
+; AL: the BIOS's copy of the colour select register (0040:0066).
+ColourSelectCopy:
+        push    es
+        mov     ax, 0x40
+        mov     es, ax
+        mov     al, [es:0x66]
+        pop     es
+        ret
+
+; AL in two hex digits, lower case (field names are lower case).
+PutHexByteLower:
+        push    ax
+        shr     al, 4
+        call    .digit
+        pop     ax
+.digit: and     al, 0x0F
+        add     al, '0'
+        cmp     al, '9'
+        jbe     PutChar
+        add     al, 'a' - '9' - 1
+        jmp     PutChar
 
 ; CRTC register AL into AL.
 Crtc:
