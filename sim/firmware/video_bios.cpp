@@ -10,17 +10,36 @@
 
 namespace pcsim {
 
-// Cursor of page 0 in the BIOS data area and in the CRT controller's location registers.
-void VideoBios::SetCursor(uint8_t row, uint8_t column) {
-  bus_.WriteByte(bda::kCursorPositions, column);
-  bus_.WriteByte(bda::kCursorPositions + 1, row);
-  uint16_t columns = bus_.ReadWord(bda::kColumns);
-  uint16_t location = uint16_t(row * columns + column + bus_.ReadWord(bda::kPageStart) / 2);
+// Where display page `page` starts in the text memory: the active page where the CRT
+// controller shows it, the others a page size apart.
+uint32_t VideoBios::PageStart(uint8_t page) const {
+  page &= 7;
+  if (page == bus_.ReadByte(bda::kActivePage)) return bus_.ReadWord(bda::kPageStart);
+  return uint32_t(page) * bus_.ReadWord(bda::kPageSize);
+}
+
+uint32_t VideoBios::CellOffset(uint8_t page, int row, int column) const {
+  return PageStart(page) + uint32_t(row * bus_.ReadWord(bda::kColumns) + column) * 2;
+}
+
+// The cursor of a page in the BIOS data area; the CRT controller's location registers
+// follow it when the page is the one shown.
+void VideoBios::SetCursorOf(uint8_t page, uint8_t row, uint8_t column) {
+  bus_.WriteWord(bda::CursorOf(page), uint16_t(row << 8 | column));
+  if ((page & 7) != bus_.ReadByte(bda::kActivePage)) return;
+  const uint16_t location = uint16_t(CellOffset(page, row, column) / 2);
   WriteCrtc(bus_, 0x0E, uint8_t(location >> 8));
   WriteCrtc(bus_, 0x0F, uint8_t(location));
 }
 
+void VideoBios::SetCursor(uint8_t row, uint8_t column) { SetCursorOf(0, row, column); }
+
 void VideoBios::ScrollUp(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+  ScrollPageUp(bus_.ReadByte(bda::kActivePage), lines, attribute, top, left, bottom, right);
+}
+
+void VideoBios::ScrollPageUp(uint8_t page, int lines, uint8_t attribute, int top, int left,
+                             int bottom, int right) {
   int columns = bus_.ReadWord(bda::kColumns);
   int rows = bus_.ReadByte(bda::kLastRow) + 1;
   if (right >= columns) right = columns - 1;
@@ -28,13 +47,11 @@ void VideoBios::ScrollUp(int lines, uint8_t attribute, int top, int left, int bo
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
-  uint32_t page = bus_.ReadWord(bda::kPageStart);
-  auto cell = [&](int r, int c) { return page + uint32_t(r * columns + c) * 2; };
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {
-      uint32_t to = cell(r, c);
+      uint32_t to = CellOffset(page, r, c);
       if (r + lines <= bottom) {
-        uint32_t from = cell(r + lines, c);
+        uint32_t from = CellOffset(page, r + lines, c);
         SetTextByte(to, TextByte(from));
         SetTextByte(to + 1, TextByte(from + 1));
       } else {
@@ -45,11 +62,13 @@ void VideoBios::ScrollUp(int lines, uint8_t attribute, int top, int left, int bo
   }
 }
 
-// Teletype output at the cursor of page 0: control characters move the cursor, others
-// are written in the attribute already in the cell; the screen scrolls at the bottom.
-void VideoBios::Teletype(uint8_t ch) {
-  uint8_t column = bus_.ReadByte(bda::kCursorPositions),
-          row = bus_.ReadByte(bda::kCursorPositions + 1);
+void VideoBios::Teletype(uint8_t ch) { TeletypeOn(bus_.ReadByte(bda::kActivePage), ch); }
+
+// Teletype output at the cursor of a page: control characters move the cursor, others
+// are written in the attribute already in the cell; the page scrolls at the bottom.
+void VideoBios::TeletypeOn(uint8_t page, uint8_t ch) {
+  const uint16_t cursor = bus_.ReadWord(bda::CursorOf(page));
+  uint8_t column = uint8_t(cursor), row = uint8_t(cursor >> 8);
   int columns = bus_.ReadWord(bda::kColumns);
   int rows = bus_.ReadByte(bda::kLastRow) + 1;
   switch (ch) {
@@ -65,7 +84,7 @@ void VideoBios::Teletype(uint8_t ch) {
       column = 0;
       break;
     default: {
-      SetTextByte(bus_.ReadWord(bda::kPageStart) + uint32_t(row * columns + column) * 2, ch);
+      SetTextByte(CellOffset(page, row, column), ch);
       if (++column >= columns) {
         column = 0;
         ++row;
@@ -74,11 +93,11 @@ void VideoBios::Teletype(uint8_t ch) {
   }
   if (row >= rows) {
     // The new bottom row takes the attribute of the cell at the cursor on the last row.
-    uint32_t at = bus_.ReadWord(bda::kPageStart) + uint32_t((rows - 1) * columns + column) * 2;
-    ScrollUp(1, TextByte(at + 1), 0, 0, rows - 1, columns - 1);
+    ScrollPageUp(page, 1, TextByte(CellOffset(page, rows - 1, column) + 1), 0, 0, rows - 1,
+                 columns - 1);
     row = uint8_t(rows - 1);
   }
-  SetCursor(row, column);
+  SetCursorOf(page, row, column);
 }
 
 // AH=00h: the 80x25 text modes (2 and 3; bit 7 of AL keeps video memory, and the BIOS
@@ -231,16 +250,22 @@ bool VideoBios::PaletteService(CpuRegs& r) {
   }
 }
 
-// AH=07h: the same as scrolling up with the rows taken from the bottom.
+// AH=07h: the same as scrolling up, on the page shown, with the rows taken from the
+// bottom.
 void VideoBios::ScrollDown(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  int columns = bus_.ReadWord(bda::kColumns);
-  int height = bottom - top + 1;
+  const uint8_t page = bus_.ReadByte(bda::kActivePage);
+  const int columns = bus_.ReadWord(bda::kColumns);
+  const int rows = bus_.ReadByte(bda::kLastRow) + 1;
+  if (right >= columns) right = columns - 1;
+  if (bottom >= rows) bottom = rows - 1;
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   for (int row = bottom; row >= top; --row)
-    for (int c = left; c <= right && c < columns; ++c) {
-      uint32_t to = uint32_t(row * columns + c) * 2;
+    for (int c = left; c <= right; ++c) {
+      const uint32_t to = CellOffset(page, row, c);
       if (row - lines >= top) {
-        uint32_t from = uint32_t((row - lines) * columns + c) * 2;
+        const uint32_t from = CellOffset(page, row - lines, c);
         SetTextByte(to, TextByte(from));
         SetTextByte(to + 1, TextByte(from + 1));
       } else {
@@ -252,19 +277,19 @@ void VideoBios::ScrollDown(int lines, uint8_t attribute, int top, int left, int 
 
 // AH=08h: character and attribute at the cursor of page BH.
 uint16_t VideoBios::ReadCharacter(uint8_t page) const {
-  uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
-  uint32_t at = bus_.ReadWord(bda::kPageStart) +
-                uint32_t((pos >> 8) * bus_.ReadWord(bda::kColumns) + (pos & 0xFF)) * 2;
+  const uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
+  const uint32_t at = CellOffset(page, pos >> 8, pos & 0xFF);
   return uint16_t(TextByte(at) | TextByte(at + 1) << 8);
 }
 
-// AH=09h (with attribute) and 0Ah (character only): count copies from the cursor on;
-// the cursor stays.
-void VideoBios::WriteCharacters(uint8_t ch, std::optional<uint8_t> attribute, uint16_t count) {
-  uint16_t pos = bus_.ReadWord(bda::kCursorPositions);
-  uint32_t at = uint32_t((pos >> 8) * bus_.ReadWord(bda::kColumns) + (pos & 0xFF)) * 2;
+// AH=09h (with attribute) and 0Ah (character only): count copies from the cursor of page
+// BH on, on that page; the cursor stays.
+void VideoBios::WriteCharacters(uint8_t page, uint8_t ch, std::optional<uint8_t> attribute,
+                                uint16_t count) {
+  const uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
+  const uint32_t at = CellOffset(page, pos >> 8, pos & 0xFF);
   for (uint16_t i = 0; i < count; ++i) {
-    uint32_t cell = at + i * 2u;
+    const uint32_t cell = at + i * 2u;
     SetTextByte(cell, ch);
     if (attribute) SetTextByte(cell + 1, *attribute);
   }
@@ -427,28 +452,34 @@ void VideoBios::SetBorderColour(uint8_t bl) {
                  uint8_t((bus_.ReadByte(bda::kPaletteRegister) & 0xE0) | (bl & 0x1F)));
 }
 
-// AH=13h on page 0: CX characters from ES:BP at row DH, column DL; AL bit 1: the string
-// holds character, attribute pairs, else all take BL; AL bit 0: the cursor stays after
-// the string, else it goes back. Bell, backspace, line feed and carriage return act as
-// in teletype output.
+// AH=0Bh BH=1: the palette of the CGA's 320x200 graphics mode, BL bit 0 (0: green, red,
+// brown; 1: cyan, magenta, white). The BIOS keeps it in bit 5 of its colour select copy;
+// in the text modes it changes nothing on the screen.
+void VideoBios::SelectCgaPalette(uint8_t bl) {
+  bus_.WriteByte(bda::kPaletteRegister,
+                 uint8_t((bus_.ReadByte(bda::kPaletteRegister) & ~0x20) | (bl & 0x01) << 5));
+}
+
+// AH=13h: CX characters from ES:BP at row DH, column DL of page BH; AL bit 1: the
+// string holds character, attribute pairs, else all take BL; AL bit 0: the page's cursor
+// stays after the string, else it goes back. Bell, backspace, line feed and carriage
+// return act as in teletype output, and the page scrolls at its bottom.
 void VideoBios::WriteString(const CpuRegs& r) {
-  const uint8_t mode = r.Al();
-  const uint16_t before = bus_.ReadWord(bda::kCursorPositions);
-  SetCursor(uint8_t(r.Edx >> 8), uint8_t(r.Edx));
+  const uint8_t mode = r.Al(), page = uint8_t(r.Ebx >> 8);
+  const uint16_t before = bus_.ReadWord(bda::CursorOf(page));
+  SetCursorOf(page, uint8_t(r.Edx >> 8), uint8_t(r.Edx));
   uint32_t at = uint32_t(r.Es) * 16 + r.Bp();
   for (uint16_t i = 0; i < r.Cx(); ++i) {
     const uint8_t ch = bus_.ReadByte(at++);
     uint8_t attribute = r.Bl();
     if (mode & 0x02) attribute = bus_.ReadByte(at++);
     if (ch != 0x07 && ch != 0x08 && ch != 0x0A && ch != 0x0D) {
-      const uint16_t pos = bus_.ReadWord(bda::kCursorPositions);
-      SetTextByte(bus_.ReadWord(bda::kPageStart) +
-                      uint32_t((pos >> 8) * bus_.ReadWord(bda::kColumns) + (pos & 0xFF)) * 2 + 1,
-                  attribute);
+      const uint16_t pos = bus_.ReadWord(bda::CursorOf(page));
+      SetTextByte(CellOffset(page, pos >> 8, pos & 0xFF) + 1, attribute);
     }
-    Teletype(ch);
+    TeletypeOn(page, ch);
   }
-  if (!(mode & 0x01)) SetCursor(uint8_t(before >> 8), uint8_t(before));
+  if (!(mode & 0x01)) SetCursorOf(page, uint8_t(before >> 8), uint8_t(before));
 }
 
 // AH=1Ah: the display combination, kept as an index into the BIOS's table of the pairs
@@ -494,10 +525,7 @@ bool VideoBios::Service(CpuRegs& r) {
       SetCursorShape(ch, cl);
       break;
     case 0x02:
-      if (bh == 0)
-        SetCursor(dh, dl);
-      else
-        bus_.WriteWord(bda::CursorOf(bh), uint16_t(r.Edx));
+      SetCursorOf(bh, dh, dl);
       break;
     case 0x03:
       r.SetDx(bus_.ReadWord(bda::CursorOf(bh)));
@@ -516,14 +544,15 @@ bool VideoBios::Service(CpuRegs& r) {
       r.SetAx(ReadCharacter(bh));
       break;
     case 0x09:
-      WriteCharacters(al, bl, r.Cx());
+      WriteCharacters(bh, al, bl, r.Cx());
       break;
     case 0x0A:
-      WriteCharacters(al, std::nullopt, r.Cx());
+      WriteCharacters(bh, al, std::nullopt, r.Cx());
       break;
     case 0x0B:
-      known = bh == 0x00;
-      if (known) SetBorderColour(bl);
+      known = bh <= 0x01;
+      if (bh == 0x00) SetBorderColour(bl);
+      if (bh == 0x01) SelectCgaPalette(bl);
       break;
     case 0x0E:
       Teletype(al);
@@ -540,7 +569,7 @@ bool VideoBios::Service(CpuRegs& r) {
       known = FontService(r);
       break;
     case 0x13:
-      known = al <= 3 && bh == 0;
+      known = al <= 3 && bh <= 7;
       if (known) WriteString(r);
       break;
     case 0x12:

@@ -65,8 +65,8 @@ class Vga {
   // through write modes 0-3 (rotate, set/reset, logical function, bit mask, latches); a
   // read loads the four latches and returns read map's plane (mode 0) or the colour
   // compare (mode 1). With odd/even on, address bit 0 picks the even or odd planes.
-  // Plane 2 is the font memory the text display draws from; planes 0, 1 and 3 are kept
-  // for the window alone, apart from the B8000 cells the display shows.
+  // Plane 2 is the font memory the text display draws from; the even bytes of planes 0
+  // and 1 are the glyphs and attributes of the B8000 cells; the rest is the window's.
   void WriteWindow(uint32_t offset, uint8_t value, SimTime now);
   uint8_t ReadWindow(uint32_t offset, SimTime now);
 
@@ -144,7 +144,7 @@ class Vga {
 
   // vga_window.cpp
   bool WindowDecodes(uint32_t offset) const;
-  uint8_t* Plane(int plane);
+  uint8_t& PlaneByte(int plane, uint32_t offset);
   uint8_t WriteModeResult(int plane, uint8_t value) const;
 
   // vga_attribute.cpp
@@ -176,7 +176,7 @@ class Vga {
   // Video memory.
   std::vector<uint8_t> text_;
   std::vector<uint8_t> fontPlane_;
-  std::array<std::vector<uint8_t>, 3> windowPlanes_;  // planes 0, 1 and 3
+  std::array<std::vector<uint8_t>, 3> windowPlanes_;  // planes 0, 1 and 3 beside the cells
   std::array<uint8_t, 4> latches_{};
 
   // DAC.

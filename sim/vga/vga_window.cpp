@@ -28,8 +28,13 @@ bool Vga::WindowDecodes(uint32_t offset) const {
   return offset < FontPlaneSize && ((gc_[6] >> 2) & 3) <= 1;
 }
 
-uint8_t* Vga::Plane(int plane) {
-  return plane == 2 ? fontPlane_.data() : windowPlanes_[plane == 3 ? 2 : plane].data();
+// Text mode's odd/even memory is planes 0 and 1: a cell's glyph is plane 0 and its
+// attribute plane 1, both at the cell's even offset, so the window reaches the B8000 cells
+// there. The odd bytes of planes 0 and 1, the rest of them and plane 3 are the window's.
+uint8_t& Vga::PlaneByte(int plane, uint32_t offset) {
+  if (plane == 2) return fontPlane_[offset];
+  if (plane < 2 && !(offset & 1) && offset < TextMemorySize) return text_[offset + plane];
+  return windowPlanes_[plane == 3 ? 2 : plane][offset];
 }
 
 // The byte write mode 0-3 puts into one plane for a CPU byte, before the map mask.
@@ -77,7 +82,7 @@ void Vga::WriteWindow(uint32_t offset, uint8_t value, SimTime now) {
     offset &= ~1u;
   }
   for (int p = 0; p < 4; ++p)
-    if ((planes >> p) & 1) Plane(p)[offset] = WriteModeResult(p, value);
+    if ((planes >> p) & 1) PlaneByte(p, offset) = WriteModeResult(p, value);
 }
 
 uint8_t Vga::ReadWindow(uint32_t offset, SimTime now) {
@@ -88,7 +93,7 @@ uint8_t Vga::ReadWindow(uint32_t offset, SimTime now) {
     readMap = (readMap & 2) | (offset & 1);
     offset &= ~1u;
   }
-  for (int p = 0; p < 4; ++p) latches_[p] = Plane(p)[offset];
+  for (int p = 0; p < 4; ++p) latches_[p] = PlaneByte(p, offset);
   if (!(gc_[5] & 0x08)) return latches_[readMap];
   // Colour compare: a bit is 1 where every plane that counts matches the compare colour.
   uint8_t match = 0xFF;

@@ -279,15 +279,19 @@ TEST_F(DosBoxTest, PicturesAfterTheOpeningMatchPcsim) {
 
 struct ScrollTrack {
   std::vector<int> Top;  // per frame: the window's top video row, -1 where none is shown
+  // Per frame: the display refreshes since the frame before, as the bars count them. A
+  // video capture may miss a refresh now and then; empty when every refresh is a frame.
+  std::vector<int> Refreshes;
+  int RefreshesAt(int i) const { return Refreshes.empty() ? 1 : Refreshes[i]; }
 };
 
 // Finds the run where the window moves from `from` to `to` and checks it takes one
-// frame per row; returns the frame where it arrived, or -1.
+// refresh per row; returns the frame where it arrived, or -1.
 int ExpectOneRowAFrame(const ScrollTrack& t, int startFrame, int from, int to) {
   const int step = to > from ? 1 : -1;
   int leave = -1;
   for (int i = std::max(startFrame, 1); i < int(t.Top.size()); ++i) {
-    if (t.Top[i - 1] == from && t.Top[i] == from + step) {
+    if (t.Top[i - 1] == from && t.Top[i] >= 0 && (t.Top[i] - from) * step > 0) {
       leave = i;
       break;
     }
@@ -296,18 +300,59 @@ int ExpectOneRowAFrame(const ScrollTrack& t, int startFrame, int from, int to) {
     ADD_FAILURE() << "the window never left row " << from << " towards " << to;
     return -1;
   }
-  for (int row = from + step, i = leave;; row += step, ++i) {
-    if (i >= int(t.Top.size())) {
-      ADD_FAILURE() << "the frames ended at row " << row - step << " before row " << to;
-      return -1;
-    }
-    if (t.Top[i] != row) {
-      ADD_FAILURE() << "frame " << i << " shows row " << t.Top[i] << " where one row a frame gives "
-                    << row << " (moving from " << from << " to " << to << ")";
-      return -1;
-    }
-    if (row == to) return i;
+  // The key may have gone down in the middle of refreshes the capture missed.
+  if ((t.Top[leave] - from) * step > t.RefreshesAt(leave)) {
+    ADD_FAILURE() << "frame " << leave << " shows row " << t.Top[leave] << ", "
+                  << (t.Top[leave] - from) * step << " rows from " << from << " in "
+                  << t.RefreshesAt(leave) << " refreshes";
+    return -1;
   }
+  for (int row = t.Top[leave], i = leave + 1;; ++i) {
+    if (row == to) return i - 1;
+    if (i >= int(t.Top.size())) {
+      ADD_FAILURE() << "the frames ended at row " << row << " before row " << to;
+      return -1;
+    }
+    const int refreshes = t.RefreshesAt(i);
+    if (refreshes == 0) {
+      ADD_FAILURE() << "frame " << i << " shows the bars of the frame before it: a refresh "
+                    << "passed without a pass of the frame loop (at row " << row << ")";
+      return -1;
+    }
+    const int next = step > 0 ? std::min(row + refreshes, to) : std::max(row - refreshes, to);
+    if (t.Top[i] != next) {
+      ADD_FAILURE() << "frame " << i << " shows row " << t.Top[i]
+                    << " where one row a refresh gives " << next << " (moving from " << from
+                    << " to " << to << ", " << refreshes << " refreshes since the frame before)";
+      return -1;
+    }
+    row = next;
+  }
+}
+
+// The period of the bars in pcsim's loop frames: the least p for which every table
+// equals the one p frames later (from the third frame on, over 50 frames at least); 0
+// when there is none.
+int BarPeriod(const std::vector<std::vector<uint8_t>>& tables) {
+  for (size_t p = 1; p + 52 <= tables.size(); ++p) {
+    bool same = true;
+    for (size_t k = 2; k + p < tables.size() && same; ++k) same = tables[k] == tables[k + p];
+    if (same) return int(p);
+  }
+  return 0;
+}
+
+// Which of the bars' `period` steps a picture shows: the loop frame (from the third) whose
+// table its background follows on every line, tried from `after` + 1 on; -1 if none.
+int BarStep(const screen::ForegroundMask& mask, const std::vector<std::vector<uint8_t>>& tables,
+            int period, int after) {
+  for (int n = 1; n <= period; ++n) {
+    const int step = ((after < 0 ? 0 : after) + n) % period;
+    const screen::RasterMatch m =
+        screen::MatchRasterTable(mask, tables[2 + step], 0, 337, 1, CrossLevels);
+    if (m.Checked >= 100 && m.Mismatched.empty()) return step;
+  }
+  return -1;
 }
 
 // One frame's window row, -1 unless the finder is sure: a real window matches nearly
@@ -356,6 +401,7 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   std::optional<screen::WindowFinder> pcsimFinder;
   ScrollTrack pcsimTrack;
   std::vector<int> pcsimTopRow;
+  std::vector<std::vector<uint8_t>> pcsimTables;
   std::string pcsimLog;
   screen::TextScreen text =
       RunLoopFrames(std::string("wait 10; hold ") + c.PcsimDown + " 200; wait 20; hold " +
@@ -363,8 +409,12 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
                     1000, [&](const LoopFrame& f, const pcsim::Image& p) {
                       if (!pcsimFinder) pcsimFinder.emplace(ViewerScreen());
                       pcsimTopRow.push_back(f.TopRow);
+                      if (!M().Finished()) pcsimTables.push_back(f.Table);
                       pcsimTrack.Top.push_back(WindowRow(*pcsimFinder, p, pcsimLog));
                     });
+  // The bars take the same step on every refresh, scrolling or not.
+  const int period = BarPeriod(pcsimTables);
+  ASSERT_GT(period, 0) << "the bars of pcsim's loop frames do not repeat";
   const screen::WindowFinder finder(text);
   int agree = 0, known = 0;
   for (size_t i = 1; i < pcsimTrack.Top.size(); ++i) {
@@ -390,6 +440,33 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
     log += std::to_string(i) + " " + std::to_string(panel.back()) + " ";
     track.Top.push_back(viewerWidth ? WindowRow(finder, image, log) : (log += "-\n", -1));
   }
+  // The capture may miss a refresh when the host is busy (seen once in hundreds of runs on
+  // a loaded machine). The bars take one step a refresh, so where the window moves the
+  // step each frame shows says how many refreshes it is on from the frame before, and the
+  // rows are held to the refreshes DOSBox really ran.
+  const int frames = int(track.Top.size());
+  const auto moves = [&](int i) { return i > 0 && i < frames && track.Top[i] != track.Top[i - 1]; };
+  track.Refreshes.assign(frames, 1);
+  int lastStep = -1, missed = 0, stepsRead = 0;
+  for (int i = 0; i < frames; ++i) {
+    int step = -1;
+    if (track.Top[i] >= 0 && (moves(i) || moves(i + 1))) {
+      screen::TextScreen shown = text;
+      shown.StartRow = track.Top[i];
+      const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
+      step = BarStep(screen::ReadForeground(image, shown, 337), pcsimTables, period, lastStep);
+      stepsRead += step >= 0;
+    }
+    if (step >= 0 && lastStep >= 0) {
+      track.Refreshes[i] = (step - lastStep + period) % period;
+      missed += std::max(track.Refreshes[i] - 1, 0);
+      if (track.Refreshes[i] != 1) {
+        log += "# frame " + std::to_string(i) + ": " + std::to_string(track.Refreshes[i]) +
+               " refreshes since the frame before\n";
+      }
+    }
+    lastStep = step;
+  }
   FILE* out = std::fopen((run.Folder + "/frames.txt").c_str(), "w");
   if (out) {
     std::fputs("frame panel_top window_row score next_score\n", out);
@@ -404,7 +481,12 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   EXPECT_GT(held, 10) << "the window did not stay on the last 24 rows";
   const int top = ExpectOneRowAFrame(track, bottom, screen::LastTopRow, 4);
   EXPECT_GT(top, 0);
-  std::printf("DOSBox frames: down from frame %d to %d, up to %d\n", bottom - 142, bottom, top);
+  std::printf(
+      "DOSBox frames: down to row %d at frame %d, up to row 4 at %d; the bars' step read on "
+      "%d frames where the window moves, the capture missed %d refreshes\n",
+      screen::LastTopRow, bottom, top, stepsRead, missed);
+  // A capture that misses more than the odd refresh says too little about each one.
+  EXPECT_LE(missed, run.VideoFrames / 100) << "see " << run.Folder << "/frames.txt";
 
   // The opening: the panel appears at 383 and rises one line a frame to 337.
   int first383 = -1;

@@ -35,18 +35,24 @@ export function KeyEvents(text) {
     if (c === undefined) throw new Error(`key script step '${step}': no DOSBox-X key for '${name}'`);
     return c;
   };
-  for (const raw of text.replace(/;/g, "\n").split("\n")) {
+  const frames = (count, step) => {
+    if (!/^\d+$/.test(count ?? "")) throw new Error(`key script step '${step}': no frame count`);
+    return Number(count);
+  };
+  // As pcsim reads it: a comment runs from '#' to the end of its line, then ';' and line
+  // ends separate the steps.
+  for (const raw of text.replace(/#.*$/gm, "").replace(/;/g, "\n").split("\n")) {
     const step = raw.trim();
-    if (!step || step.startsWith("#")) continue;
+    if (!step) continue;
     const [verb, a, b] = step.split(/\s+/);
     if (verb === "wait") {
-      frame += Number(a);
+      frame += frames(a, step);
     } else if (verb === "press" || verb === "release") {
       events.push({ frame, code: code(a, step), pressed: verb === "press" });
     } else if (verb === "tap" || verb === "hold") {
       const c = code(a, step);
       events.push({ frame, code: c, pressed: true });
-      frame += verb === "tap" ? TapFrames : Number(b);
+      frame += verb === "tap" ? TapFrames : frames(b, step);
       events.push({ frame, code: c, pressed: false });
     } else {
       throw new Error(`key script step '${step}' cannot be typed in DOSBox-X`);

@@ -35,6 +35,15 @@ export const ProbeDifferences = [
          "bytes of it; DOSBox-X returns as soon as CX characters are typed, before the Enter. " +
          "The bytes the program gets are the same on both.",
   },
+  {
+    Probe: "PLANAR", Field: "text_seq_04", Pcsim: "02", DosBoxX: "03", Right: "pcsim",
+    Why: "Mode 3 sets the memory mode to 02h: extended memory, odd/even on, no chain 4; bit 0 " +
+         "has no use on a VGA, and DOSBox-X sets it.",
+  },
+  {
+    Probe: "PLANAR", Field: "text_gc_07", Pcsim: "00", DosBoxX: "0F", Right: "pcsim",
+    Why: "Mode 3 leaves colour don't care at 00h (graphics modes set 0Fh); in text mode it has no effect.",
+  },
 ];
 
 // Fields whose value depends on where in the timer's period a run starts: both sides must

@@ -9,7 +9,8 @@ namespace pcsim::test {
 namespace {
 
 // A program that calls int 10h once with the given registers (ES its own segment, the
-// case's bytes at offset 300h) and keeps AX, BX, CX, DX, BP, ES from 400h on.
+// case's bytes at offset 300h) and keeps AX, BX, CX, DX, BP, ES from 400h on. Page 0
+// shows the BIOS's "pcsim BIOS" line at the top.
 constexpr uint16_t kCaseData = 0x300;
 constexpr uint16_t kAx = 0x400, kBx = 0x402, kCx = 0x404, kDx = 0x406, kBp = 0x408, kEs = 0x40A;
 
@@ -86,15 +87,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true,
                   [](const ProgramRig& rig) { EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x04); }},
-        VideoCase{"PaletteIdOfTheGraphicsModesIsNotServed",
+        VideoCase{"CgaPaletteIsKeptAndTheTextModeStays",
                   0x0B00,
-                  0x0101,
+                  0x0100,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadByte(0x466), 0x10);  // bit 5: palette 0
+                    for (int i = 1; i <= 3; ++i) EXPECT_EQ(rig.m->Video().Attribute(i), i);
+                    EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x00);
+                  }},
+        VideoCase{"ColourSelectPastThePaletteIsNotServed",
+                  0x0B00,
+                  0x0201,
                   0,
                   0,
                   0,
                   {},
                   false,
-                  [](const ProgramRig& rig) { EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x00); }},
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadByte(0x466), 0x30);
+                    EXPECT_EQ(rig.m->Video().Attribute(0x11), 0x00);
+                  }},
+        VideoCase{"CharactersAtAnotherPagesCursorGoToThatPage",
+                  0x0951,
+                  0x012F,
+                  3,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    for (int c = 0; c < 3; ++c)
+                      EXPECT_EQ(rig.m->ReadWord(0xB9000 + c * 2), 0x2F00 | 'Q') << c;
+                    EXPECT_EQ(rig.m->ReadWord(0xB9006), 0x0720);
+                    EXPECT_EQ(Cell(rig, 0, 0) & 0xFF, 'p') << "page 0 kept";
+                  }},
         VideoCase{"StringInOneAttributeMovesTheCursor",
                   0x1301,
                   0x001E,
@@ -137,15 +168,39 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(Cell(rig, 7, 0), 0x7000 | 'b');
                     EXPECT_EQ(CursorOfPage0(rig), 0x0701);
                   }},
-        VideoCase{"StringOnAnotherPageIsNotServed",
+        VideoCase{"StringOnAnotherPageMovesThatPagesCursorAlone",
                   0x1301,
                   0x0107,
-                  1,
-                  0,
+                  2,
+                  0x0305,
                   kCaseData,
-                  {'x'},
-                  false,
-                  [](const ProgramRig&) {}},
+                  {'H', 'i'},
+                  true,
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadWord(0xB9000 + (3 * 80 + 5) * 2), 0x0700 | 'H');
+                    EXPECT_EQ(rig.m->ReadWord(0xB9000 + (3 * 80 + 6) * 2), 0x0700 | 'i');
+                    EXPECT_EQ(rig.m->ReadWord(0x452), 0x0307);
+                    EXPECT_NE(Cell(rig, 3, 5) & 0xFF, 'H');
+                    // The cursor shown is still page 0's.
+                    const uint16_t shown =
+                        uint16_t(rig.m->Video().Crtc(0x0E) << 8 | rig.m->Video().Crtc(0x0F));
+                    const uint16_t page0 = CursorOfPage0(rig);
+                    EXPECT_EQ(shown, (page0 >> 8) * 80 + (page0 & 0xFF));
+                  }},
+        VideoCase{"StringAtTheBottomOfAnotherPageScrollsThatPageAlone",
+                  0x1300,
+                  0x021E,
+                  2,
+                  0x184F,
+                  kCaseData,
+                  {'A', 'B'},
+                  true,
+                  [](const ProgramRig& rig) {
+                    EXPECT_EQ(rig.m->ReadWord(0xBA000 + (23 * 80 + 79) * 2), 0x1E00 | 'A');
+                    EXPECT_EQ(rig.m->ReadWord(0xBA000 + (24 * 80) * 2), 0x1E00 | 'B');
+                    EXPECT_EQ(rig.m->ReadWord(0x454), 0x0000) << "the cursor went back";
+                    EXPECT_EQ(Cell(rig, 0, 0) & 0xFF, 'p') << "page 0 did not scroll";
+                  }},
         VideoCase{"RomFontIntoBlockOne",
                   0x1104,
                   0x0001,

@@ -170,12 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"WindowAtB8000", 0x0C, 0x07, 0x04, 0x02, 0x00, false, 0xFF}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The write modes on planes that hold 0F/F0/33/CC at 0x100: a read there loads the
-// latches, then one CPU byte is written at 0x200 and each plane is read back.
+// The write modes on planes that hold 0F/F0/33/CC at 0x8100: a read there loads the
+// latches, then one CPU byte is written at 0x8200 and each plane is read back. Both lie
+// past the text cells, in memory that is the window's alone.
 struct WriteModeCase {
   const char* Name;
   uint8_t MapMask, SetReset, EnableSetReset, Rotate, Mode, BitMask, Cpu;
-  std::array<uint8_t, 4> Planes;  // what planes 0-3 hold at 0x200 afterwards
+  std::array<uint8_t, 4> Planes;  // what planes 0-3 hold at 0x8200 afterwards
 };
 
 class VgaWriteMode : public ::testing::TestWithParam<WriteModeCase> {
@@ -206,7 +207,7 @@ class VgaWriteMode : public ::testing::TestWithParam<WriteModeCase> {
     const uint8_t fill[4] = {0x0F, 0xF0, 0x33, 0xCC};
     for (int p = 0; p < 4; ++p) {
       Sequencer(0x02, uint8_t(1 << p));
-      rig.vga.WriteWindow(0x100, fill[p], rig.now);
+      rig.vga.WriteWindow(0x8100, fill[p], rig.now);
     }
   }
 
@@ -218,16 +219,16 @@ TEST_P(VgaWriteMode, CombinesTheCpuByteTheLatchesAndTheMasks) {
   Planar();
   FillPlanes();
   Graphics(0x04, 0x00);
-  rig.vga.ReadWindow(0x100, rig.now);
+  rig.vga.ReadWindow(0x8100, rig.now);
   Sequencer(0x02, c.MapMask);
   Graphics(0x00, c.SetReset);
   Graphics(0x01, c.EnableSetReset);
   Graphics(0x03, c.Rotate);
   Graphics(0x05, c.Mode);
   Graphics(0x08, c.BitMask);
-  rig.vga.WriteWindow(0x200, c.Cpu, rig.now);
+  rig.vga.WriteWindow(0x8200, c.Cpu, rig.now);
   Graphics(0x05, 0x00);
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(PlaneAt(p, 0x200), c.Planes[p]) << "plane " << p;
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(PlaneAt(p, 0x8200), c.Planes[p]) << "plane " << p;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,21 +268,49 @@ TEST_F(VgaWriteMode, ReadModeOneComparesTheColourAndOddEvenPicksThePlanePair) {
     Graphics(0x02, c.Compare);
     Graphics(0x07, c.DontCare);
     Graphics(0x05, 0x08);
-    EXPECT_EQ(rig.vga.ReadWindow(0x100, rig.now), c.Expected)
+    EXPECT_EQ(rig.vga.ReadWindow(0x8100, rig.now), c.Expected)
         << "compare " << int(c.Compare) << " don't care " << int(c.DontCare);
   }
   // Odd/even reads: read map 2 and an odd address give plane 3 at the even offset.
   Graphics(0x05, 0x10);
   Graphics(0x04, 0x02);
-  EXPECT_EQ(rig.vga.ReadWindow(0x101, rig.now), 0xCC);
-  EXPECT_EQ(rig.vga.ReadWindow(0x100, rig.now), 0x33);
+  EXPECT_EQ(rig.vga.ReadWindow(0x8101, rig.now), 0xCC);
+  EXPECT_EQ(rig.vga.ReadWindow(0x8100, rig.now), 0x33);
   // Odd/even writes: an odd address reaches planes 1 and 3 only.
   Sequencer(0x04, 0x02);
   Sequencer(0x02, 0x0F);
-  rig.vga.WriteWindow(0x201, 0x77, rig.now);
+  rig.vga.WriteWindow(0x8201, 0x77, rig.now);
   Graphics(0x05, 0x00);
   const uint8_t expected[4] = {0x00, 0x77, 0x00, 0x77};
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(PlaneAt(p, 0x200), expected[p]) << "plane " << p;
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(PlaneAt(p, 0x8200), expected[p]) << "plane " << p;
+}
+
+// Text mode's memory is planes 0 and 1: through the window a cell's glyph is plane 0 and its
+// attribute plane 1 at the cell's even offset, both ways; the odd bytes are not the cells.
+TEST_F(VgaWriteMode, PlanesZeroAndOneAtEvenOffsetsAreTheTextCells) {
+  uint8_t* cells = rig.vga.TextMemory();
+  cells[0x4000] = 'P';
+  cells[0x4001] = 0x1E;
+  const uint8_t nextGlyph = cells[0x4004], nextAttribute = cells[0x4005], first = cells[0];
+  Planar();
+  EXPECT_EQ(PlaneAt(0, 0x4000), 'P');
+  EXPECT_EQ(PlaneAt(1, 0x4000), 0x1E);
+  EXPECT_EQ(PlaneAt(2, 0x4000), 0x00);
+  Sequencer(0x02, 0x01);
+  rig.vga.WriteWindow(0x4002, 'R', rig.now);
+  rig.vga.WriteWindow(0x4005, 0xAA, rig.now);
+  Sequencer(0x02, 0x02);
+  rig.vga.WriteWindow(0x4002, 0x3C, rig.now);
+  EXPECT_EQ(cells[0x4002], 'R');
+  EXPECT_EQ(cells[0x4003], 0x3C);
+  EXPECT_EQ(cells[0x4004], nextGlyph);
+  EXPECT_EQ(cells[0x4005], nextAttribute);
+  EXPECT_EQ(PlaneAt(0, 0x4005), 0xAA);
+  // Past the 32 KiB of cells the planes are the window's own.
+  Sequencer(0x02, 0x01);
+  rig.vga.WriteWindow(0x8000, 0x55, rig.now);
+  EXPECT_EQ(PlaneAt(0, 0x8000), 0x55);
+  EXPECT_EQ(cells[0x0000], first);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 ; The video BIOS in mode 3: its data area fields and CRT controller registers after the
 ; mode set, the cursor shape set through AH=01h, what AX=1112h and AX=1110h with 8- and
 ; 14-line fonts leave behind, and AH=0Fh after a mode set that keeps memory; the border
-; colour, a string written with AH=13h, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
+; colour and the CGA palette, strings written with AH=13h on pages 0, 1 and 2, AH=08h,
+; 09h, 0Ah on a page not shown and AH=07h on page 1, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
 ; AX=1124h; the ROM's 8x8 font: int 1Fh at its upper half, the glyphs AX=1112h loads
 ; against the ROM's (AX=1130h BH=3/4), AX=1102h, AX=1123h's int 43h and rows, and AX=1120h.
 %include "probe.inc"
@@ -141,6 +142,23 @@ main:
         mov     al, [es:0x66]
         pop     es
         FIELD8  "border_0b_09_bda_466"
+        ; The CGA graphics palette: kept in bit 5 of the colour select copy; in text
+        ; mode the palette registers stay.
+        mov     ax, 0x0B00
+        mov     bx, 0x0100
+        int     0x10
+        call    ColourSelectCopy
+        FIELD8  "cga_palette_0_bda_466"
+        mov     ax, 0x1007
+        mov     bx, 0x0002
+        int     0x10
+        mov     al, bh
+        FIELD8  "cga_palette_0_palette_2"
+        mov     ax, 0x0B00
+        mov     bx, 0x0101
+        int     0x10
+        call    ColourSelectCopy
+        FIELD8  "cga_palette_1_bda_466"
         ; A string in one attribute at row 2, column 5, the cursor moved after it.
         push    es
         push    ds
@@ -163,6 +181,111 @@ main:
         mov     ax, [es:(2 * 80 + 6) * 2]
         pop     es
         FIELD   "int10_13_cell_2_6"
+        ; The same string on page 1, which is not shown: that page's cells and cursor
+        ; change, page 0's cursor and the one the CRT controller shows stay.
+        mov     ah, 0x02
+        mov     bh, 0
+        mov     dx, 0x0A0A
+        int     0x10
+        push    es
+        push    ds
+        pop     es
+        mov     ax, 0x1301
+        mov     bx, 0x011E
+        mov     cx, 2
+        mov     dx, 0x0305
+        mov     bp, string_hi
+        int     0x10
+        pop     es
+        ; Page 0's cursor before the lines printed here move it (where the output is
+        ; not redirected).
+        mov     ah, 0x03
+        mov     bh, 0
+        int     0x10
+        mov     si, dx
+        mov     al, 0x0E
+        call    Crtc
+        mov     ah, al
+        mov     al, 0x0F
+        call    Crtc
+        mov     di, ax
+        mov     ah, 0x03
+        mov     bh, 1
+        int     0x10
+        mov     ax, dx
+        FIELD   "int10_13_page1_cursor"
+        mov     ax, si
+        FIELD   "int10_13_page1_page0_cursor"
+        mov     ax, di
+        FIELD   "int10_13_page1_crtc_cursor"
+        push    es
+        mov     ax, 0xB900
+        mov     es, ax
+        mov     ax, [es:(3 * 80 + 6) * 2]
+        pop     es
+        FIELD   "int10_13_page1_cell_3_6"
+        ; A string at the bottom right of page 2, the cursor put back after it: page 2
+        ; scrolls up a row.
+        push    es
+        push    ds
+        pop     es
+        mov     ax, 0x1300
+        mov     bx, 0x021E
+        mov     cx, 2
+        mov     dx, 0x184F
+        mov     bp, string_hi
+        int     0x10
+        pop     es
+        mov     ah, 0x03
+        mov     bh, 2
+        int     0x10
+        mov     ax, dx
+        FIELD   "int10_13_page2_cursor"
+        push    es
+        mov     ax, 0xBA00
+        mov     es, ax
+        mov     ax, [es:(23 * 80 + 79) * 2]
+        FIELD   "int10_13_page2_cell_23_79"
+        mov     ax, [es:(24 * 80) * 2]
+        FIELD   "int10_13_page2_cell_24_0"
+        pop     es
+        ; Characters written and read at page 1's cursor while page 0 is shown, then
+        ; page 1 shown and scrolled down a row.
+        mov     ah, 0x02
+        mov     bh, 1
+        mov     dx, 0x0102
+        int     0x10
+        mov     ax, 0x0951
+        mov     bx, 0x012F
+        mov     cx, 3
+        int     0x10
+        mov     ax, 0x0A52
+        mov     bh, 1
+        mov     cx, 1
+        int     0x10
+        mov     ah, 0x08
+        mov     bh, 1
+        int     0x10
+        FIELD   "int10_08_page1"
+        push    es
+        mov     ax, 0xB900
+        mov     es, ax
+        mov     ax, [es:(1 * 80 + 4) * 2]
+        FIELD   "int10_09_page1_cell_1_4"
+        mov     ax, 0x0501
+        int     0x10
+        mov     ax, 0x0701
+        mov     bh, 0x1E
+        xor     cx, cx
+        mov     dx, 0x184F
+        int     0x10
+        mov     ax, [es:(2 * 80 + 2) * 2]
+        FIELD   "int10_07_page1_cell_2_2"
+        mov     ax, [es:0]
+        FIELD   "int10_07_page1_cell_0_0"
+        pop     es
+        mov     ax, 0x0500
+        int     0x10
         ; The graphics characters' font from the caller: int 43h and the rows.
         push    es
         push    ds
@@ -422,6 +545,15 @@ LoadUserFont:
         xor     dx, dx
         xor     bp, bp
         int     0x10
+        pop     es
+        ret
+
+; AL: the BIOS's copy of the colour select register (0040:0066).
+ColourSelectCopy:
+        push    es
+        mov     ax, 0x40
+        mov     es, ax
+        mov     al, [es:0x66]
         pop     es
         ret
 
