@@ -418,6 +418,10 @@ bool VideoBios::FontService(CpuRegs& r) {
     case 0x12:
       LoadRomFont(r.Bl(), 8, r.Al() == 0x12);
       return true;
+    case 0x03:  // the block specifier: BL into the character map select register
+      bus_.Out(0x3C4, 0x03);
+      bus_.Out(0x3C5, r.Bl());
+      return true;
     case 0x04:
     case 0x14:
       LoadRomFont(r.Bl(), 16, r.Al() == 0x14);

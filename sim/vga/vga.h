@@ -64,7 +64,8 @@ class Vga {
   // map select is 0 or 1 (64 KiB here). A write goes to the planes the map mask enables,
   // through write modes 0-3 (rotate, set/reset, logical function, bit mask, latches); a
   // read loads the four latches and returns read map's plane (mode 0) or the colour
-  // compare (mode 1). With odd/even on, address bit 0 picks the even or odd planes.
+  // compare (mode 1). With odd/even on, address bit 0 picks the even or odd planes, and
+  // with chain odd/even as well both land at the even offset.
   // Plane 2 is the font memory the text display draws from; the even bytes of planes 0
   // and 1 are the glyphs and attributes of the B8000 cells; the rest is the window's.
   void WriteWindow(uint32_t offset, uint8_t value, SimTime now);
@@ -145,6 +146,7 @@ class Vga {
   // vga_window.cpp
   bool WindowDecodes(uint32_t offset) const;
   uint8_t& PlaneByte(int plane, uint32_t offset);
+  uint32_t OddEvenOffset(uint32_t offset) const;
   uint8_t WriteModeResult(int plane, uint8_t value) const;
 
   // vga_attribute.cpp

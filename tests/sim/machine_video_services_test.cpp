@@ -483,6 +483,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(plane['A' * 32 + 14], BiosFont8x16['A' * 16 + 14]) << "block 0 kept";
                     EXPECT_EQ(rig.m->ReadByte(0x484), 24);
                   }},
+        VideoCase{"BlockSpecifierSelectsTheCharacterMaps",
+                  0x1103,
+                  0x0005,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) { EXPECT_EQ(rig.m->Video().Sequencer(3), 0x05); }},
         VideoCase{"Rom8x8FontWithTheModeRecalculated",
                   0x1112,
                   0x0000,
