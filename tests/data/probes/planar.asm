@@ -2,7 +2,7 @@
 ; graphics 4, 5 and 6), then the write modes 0-3, set/reset, the rotate count and the
 ; AND/OR/XOR functions, the bit mask, the map mask, the latches and the read modes 0-1,
 ; each result read back plane by plane; whether planes 0 and 1 are the memory of the
-; B8000 cells, and odd/even through A0000. Text mode's own values are put back before anything is printed.
+; B8000 cells, and odd/even through A0000 with and without chain odd/even. Text mode's own values are put back before anything is printed.
 %include "probe.inc"
 
 ; SEQ index, value / GC index, value: one sequencer or graphics register.
@@ -99,12 +99,21 @@ main:
         KEEP    "odd_even_read_4000"
         mov     al, [es:Cells + 1]
         KEEP    "odd_even_read_4001"
+        ; The same with chain odd/even: both land at the even offset, a cell's pair.
+        GC      6, 0x06
+        mov     byte [es:Cells + 10], 'T'
+        mov     byte [es:Cells + 11], 0x5B
+        mov     al, [es:Cells + 11]
+        KEEP    "chained_read_400b"
+        GC      6, 0x04
         SEQ     4, 0x07
         SEQ     2, 0x04
         GC      5, 0x00
         GC      4, 0x02
         PLANES  "odd_even_4008", Cells + 8
         PLANES  "odd_even_4009", Cells + 9
+        PLANES  "chained_400a", Cells + 10
+        PLANES  "chained_400b", Cells + 11
 
         ; Write mode 0: a byte of its own in each plane through the map mask.
         mov     cx, 4
@@ -266,6 +275,8 @@ main:
         FIELD   "text_cell_4006"
         mov     ax, [es:Cells + 8]
         FIELD   "text_cell_4008"
+        mov     ax, [es:Cells + 10]
+        FIELD   "text_cell_400a"
         mov     ax, [es:Scratch]
         FIELD   "text_cell_6000"
         mov     ax, [es:Cells]
@@ -365,5 +376,5 @@ text_seq: times 2 db 0
 text_gc: times 9 db 0
 gc_read: times 9 db 0
 kept_end: dw    kept
-kept:   times 4 * 64 db 0
+kept:   times 4 * 128 db 0          ; room for 128 entries
         PROBE_END
