@@ -2,7 +2,8 @@
 ; graphics 4, 5 and 6), then the write modes 0-3, set/reset, the rotate count and the
 ; AND/OR/XOR functions, the bit mask, the map mask, the latches and the read modes 0-1,
 ; each result read back plane by plane; whether planes 0 and 1 are the memory of the
-; B8000 cells, and odd/even through A0000 with and without chain odd/even. Text mode's own values are put back before anything is printed.
+; B8000 cells, and odd/even through A0000 with and without chain odd/even. Text mode's
+; own values are put back before anything is printed.
 %include "probe.inc"
 
 ; SEQ index, value / GC index, value: one sequencer or graphics register.
