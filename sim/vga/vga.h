@@ -237,14 +237,18 @@ class Vga {
     uint8_t Status = 0;
     bool Changes = false;  // false: the status is the same all frame long
     uint64_t NextFrame = 0, NextDot = 0;
+    size_t NextSpan = 0;  // the span that starts at NextDot
   };
   std::vector<StatusSpan> statusSpans_;
   int spansPerLine_ = 2;
   // Input status 1 as it stays from From up to (not including) Until, the time of its
   // next change; empty when From > Until.
+  // Also the span the change at Until starts, and the frame it is in.
   struct StatusCache {
     SimTime From = 1, Until = 0;
     uint8_t Status = 0;
+    size_t NextSpan = 0;
+    uint64_t NextSpanFrame = 0;
   };
   mutable StatusCache statusCache_;
 
