@@ -16,6 +16,7 @@ const startButton = element("start");
 const againButton = element("again");
 const pauseButton = element("pause");
 const fullScreenButton = element("full-screen");
+const pad = element("pad");
 
 const touchScreen = matchMedia("(pointer: coarse)").matches;
 const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)").matches;
@@ -82,6 +83,8 @@ session.addEventListener("statechange", () => {
   pauseButton.textContent = session.paused ? "Resume" : "Pause";
   pauseButton.setAttribute("aria-pressed", String(session.paused));
   againButton.hidden = !["ended", "failed"].includes(state);
+  // The pad keeps its place, so the picture does not move when the program starts or ends.
+  pad.classList.toggle("idle", state !== "running");
   if (state === "running") {
     showStatus(session.paused ? "Paused." : runningText);
     if (!session.paused && document.activeElement === document.body) canvas.focus({ preventScroll: true });

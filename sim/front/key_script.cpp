@@ -11,14 +11,19 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std
     error = "the key script holds a NUL byte (at byte " + std::to_string(nul) + "): it is not text";
     return false;
   }
-  std::string normalised = text;
-  for (char& c : normalised)
-    if (c == ';') c = '\n';
+  // A '#' starts a comment that runs to the end of its line, semicolons and all.
+  std::string normalised;
+  bool inComment = false;
+  for (char c : text) {
+    if (c == '\n') inComment = false;
+    if (c == '#') inComment = true;
+    if (!inComment) normalised += c == ';' ? '\n' : c;
+  }
   std::istringstream lines(normalised);
   std::string line;
   while (std::getline(lines, line)) {
     line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty()) continue;
     std::istringstream words(line);
     std::string verb, a, b, extra;
     words >> verb >> a >> b >> extra;

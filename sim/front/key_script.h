@@ -24,7 +24,8 @@ struct ScriptStep {
 };
 
 // Steps separated by ';' or newlines: "wait N", "press KEY", "release KEY", "tap KEY",
-// "hold KEY N", "byte 0xNN", "numwrap on|off". Returns false with a one-line message.
+// "hold KEY N", "byte 0xNN", "numwrap on|off"; '#' to the end of a line is a comment.
+// Returns false with a one-line message.
 bool ParseKeyScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error);
 
 }  // namespace pcsim

@@ -50,7 +50,7 @@ class Vga {
   // `frame` has started; returns the time it got to.
   SimTime RunUntilFrame(uint64_t frame, SimTime from);
   // Off: no scan line is drawn (frames stay black); timing and registers are unchanged.
-  void SetRendering(bool on) { rendering_ = on; }
+  void SetRendering(bool on);
   // On: each frame is also composed with the overscan a monitor shows around it, each
   // border line in the colour the DAC held for the overscan index as the beam passed
   // it (vga_border.cpp). Read it as BorderedPicture() while the frame is handed on.
@@ -163,6 +163,7 @@ class Vga {
   const StatusSpan& SpanAt(uint64_t dotInFrame) const;
   BeamPos ProcessEvents(BeamPos until);
   void ProcessDueEvents();
+  void RewindEventsToBeam();
   uint8_t StatusNow(SimTime now) const;
 
   // vga_render.cpp

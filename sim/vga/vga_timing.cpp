@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace pcsim {
 namespace {
@@ -34,6 +35,13 @@ void Vga::RefreshGeometry() {
   g.RetraceLines = ((crtc_[0x11] & 0x0F) - (g.RetraceStart & 0x0F)) & 0x0F;
   if (g.RetraceLines == 0) g.RetraceLines = 16;
   g.FrameDots = g.LineDots * g.TotalLines;
+  // A mode set writes every timing register, most of them with the value they hold:
+  // the dividers and the status spans stay as they are.
+  const auto timing = [](const Geometry& x) {
+    return std::tie(x.ClockHz, x.DotsPerChar, x.CharsPerLine, x.DisplayChars, x.TotalLines,
+                    x.DisplayLines, x.RetraceStart, x.RetraceLines);
+  };
+  if (!statusSpans_.empty() && timing(g) == timing(geo_)) return;
   const uint64_t common = std::gcd(g.ClockHz, NsPerSecond);
   g.ClockNum = g.ClockHz / common;
   g.ClockDen = NsPerSecond / common;
@@ -75,8 +83,27 @@ const Vga::StatusSpan& Vga::SpanAt(uint64_t dotInFrame) const {
   return statusSpans_[line * spansPerLine_ + (spansPerLine_ == 2 && x >= geo_.DisplayDots)];
 }
 
-void Vga::ChangeTiming(const std::function<void()>& change) {
+void Vga::RewindEventsToBeam() {
   AdvanceTo(lastTime_);
+  // Every event up to the beam is done; the walk goes on from the first one after it.
+  const BeamPos p = PositionAt(lastTime_);
+  const uint64_t line = geo_.ByLineDots.Divide(p.Dot);
+  const bool displayEndAhead = line < static_cast<uint64_t>(geo_.DisplayLines) &&
+                               p.Dot - line * geo_.LineDots < geo_.DisplayDots;
+  evFrame_ = p.Frame;
+  evLine_ = static_cast<int>(displayEndAhead ? line : line + 1);
+  evRetraceChecked_ = displayEndAhead;  // the beam is past this line's first dot
+  nextEventTime_ = 0;
+}
+
+void Vga::SetRendering(bool on) {
+  // Without drawing, the event walk runs ahead of the beam; drawing starts from the beam.
+  if (on && !rendering_) RewindEventsToBeam();
+  rendering_ = on;
+}
+
+void Vga::ChangeTiming(const std::function<void()>& change) {
+  RewindEventsToBeam();
   // Rebase on the start of the current dot so no time is lost or gained, then carry
   // the beam's line and column over into the new timing.
   const BeamPos p = PositionAt(lastTime_);
@@ -186,10 +213,16 @@ Vga::BeamPos Vga::ProcessEvents(BeamPos until) {
       evRetraceChecked_ = true;
     }
     if (evLine_ < geo_.DisplayLines) {
-      // A line is drawn when its visible part ends: bit 0 of input status 1 rises.
-      const uint64_t displayEnd = lineStart + geo_.DisplayDots;
-      if (!reached(displayEnd)) return {evFrame_, displayEnd};
-      if (rendering_) RenderLine(evLine_);
+      if (rendering_) {
+        // A line is drawn when its visible part ends: bit 0 of input status 1 rises.
+        const uint64_t displayEnd = lineStart + geo_.DisplayDots;
+        if (!reached(displayEnd)) return {evFrame_, displayEnd};
+        RenderLine(evLine_);
+      } else if (evLine_ == 0 && !reached(lineStart)) {
+        // Nothing is drawn: the walk waits at the frame's first line instead of at every
+        // display end, and so ends even where the timing puts no retrace in the frame.
+        return {evFrame_, lineStart};
+      }
     } else if (border_ && rendering_ && IsBorderLine(evLine_)) {
       // A border line below or above the display shows the overscan colour of the
       // moment the beam starts it.

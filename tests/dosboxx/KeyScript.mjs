@@ -39,9 +39,11 @@ export function KeyEvents(text) {
     if (!/^\d+$/.test(count ?? "")) throw new Error(`key script step '${step}': no frame count`);
     return Number(count);
   };
-  for (const raw of text.replace(/;/g, "\n").split("\n")) {
+  // As pcsim reads it: a comment runs from '#' to the end of its line, then ';' and line
+  // ends separate the steps.
+  for (const raw of text.replace(/#.*$/gm, "").replace(/;/g, "\n").split("\n")) {
     const step = raw.trim();
-    if (!step || step.startsWith("#")) continue;
+    if (!step) continue;
     const [verb, a, b] = step.split(/\s+/);
     if (verb === "wait") {
       frame += frames(a, step);

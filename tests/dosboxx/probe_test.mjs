@@ -82,6 +82,11 @@ async function RunProbesInDosBoxX(names) {
       }
       if (playing.next === events.length) playing = null;
     },
+  }).catch((e) => {
+    // A probe that waits for a key it never gets holds the batch until the time runs out.
+    const typing = [...typed].map((n) => `${n} (${n === [...typed].pop() && playing ? `${playing.next} of ` +
+                                  `${playing.events.length} key events sent` : "all its keys sent"})`);
+    throw new Error(`${e.message}; keys typed for: ${typing.join(", ") || "no probe"}`);
   });
   for (const name of scripts.keys()) assert.ok(typed.has(name), `DOSBox-X: ${name}.EXE never showed that it waits for keys`);
   const out = {};

@@ -243,6 +243,16 @@ TEST_F(PcsimCommand, KeyFileWhoseNameHoldsASpaceOrSemicolon) {
   }
 }
 
+// A comment runs from '#' to the end of its line, semicolons and all, and no further.
+TEST_F(PcsimCommand, AKeyScriptCommentEndsAtItsLineEvenPastASemicolon) {
+  std::ofstream(dir / "commented.keys") << "# the opening first; then Esc\n"
+                                           "wait 200  # the text is up; now\n"
+                                           "tap esc\n";
+  Result r = Run({"--keys", Out("commented.keys"), "--frames", "600"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Stderr;
+  EXPECT_EQ(r.LastLine(), "exit code 0");
+}
+
 // A script given inline that does not parse is reported as a script, not as a missing file.
 TEST_F(PcsimCommand, AnInlineScriptErrorDoesNotSpeakOfAFile) {
   for (const char* script : {"wait -1", "tap esc; wait x", "press nokey"}) {

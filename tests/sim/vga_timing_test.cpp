@@ -228,6 +228,38 @@ TEST(VgaTiming, RetraceStartsAtItsExactNanosecondAfterMinutesOfRunning) {
   }
 }
 
+// Without drawing, the VGA walks a frame's lines in one go; once drawing is switched on
+// it must pick up at the beam: the line the beam is in and every line after it are drawn.
+TEST(VgaTiming, DrawingSwitchedOnMidFrameDrawsFromTheBeamsLine) {
+  VgaRig rig;
+  rig.vga.SetRendering(false);
+  rig.Out(pc::kDacWriteIndex, 0);  // the background of the blank cells: red
+  for (const uint8_t c : {63, 0, 0}) rig.Out(pc::kDacData, c);
+  // Mode 3: 404,100 dots a frame, 900 a line; dot 360 of line 200 in frame 3.
+  const SimTime midLine200 = FirstNsOfDot(3 * 404100 + 200 * 900 + 360, 28322000);
+  rig.vga.AdvanceTo(midLine200);
+  rig.now = midLine200;
+  rig.vga.SetRendering(true);
+  const uint64_t frame = rig.vga.FramesStarted() + 1;
+  rig.RunUntilFrame(frame);
+  const Image& image = rig.frames.at(frame);
+  for (const int y : {0, 199}) EXPECT_EQ(PixelAt(image, 100, y), (Rgb{0, 0, 0})) << "line " << y;
+  for (const int y : {200, 201, 399})
+    EXPECT_EQ(PixelAt(image, 100, y), (Rgb{255, 0, 0})) << "line " << y;
+}
+
+TEST(VgaTiming, TimingWithoutARetraceRunsOnWhileNothingIsDrawn) {
+  VgaRig rig;
+  rig.vga.SetRendering(false);
+  rig.SetCrtcPort(0x11, 0x0E);  // write protection of registers 0-7 off
+  rig.SetCrtcPort(0x07, static_cast<uint8_t>(rig.vga.Crtc(0x07) | 0x84));
+  rig.SetCrtcPort(0x10, 0xFF);  // retrace start line 1023, past the 449 lines of a frame
+  const uint64_t frames = rig.vga.FramesStarted();
+  rig.vga.AdvanceTo(1'000'000'000);
+  EXPECT_EQ(rig.vga.FramesStarted(), frames);
+  EXPECT_EQ(rig.vga.In(pc::kInputStatus1, 1'000'000'000) & 0x08, 0);
+}
+
 TEST(VgaTiming, ALineIsDrawnAtTheNanosecondItsVisiblePartEnds) {
   // A DAC write one nanosecond before a line's display end colours that line; one at
   // the display end itself comes after the line was drawn (the next line's own write

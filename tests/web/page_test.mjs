@@ -446,10 +446,17 @@ async function phoneVisitor(browser, url, reference, results, problems, requests
   );
   assert.match(await page.$eval("#status", (e) => e.textContent), /Tap Start/);
   await checkLayout(page, "phone_before_start", results);
+  // The pad is there only while a program runs, and keeps its place when it is not shown.
+  const padShown = () => page.$eval("#pad", (e) => e.checkVisibility({ visibilityProperty: true }));
+  const padHeight = () => page.$eval("#pad", (e) => e.getBoundingClientRect().height);
+  assert.equal(await padShown(), false, "the pad shows before Start");
+  const padHeightBefore = await padHeight();
   await page.tap("#start");
   await WaitFor(page, "the viewer's first frame on the phone", (s) => s.firstViewerFrameMs !== null, 90000);
   await WaitFor(page, "the end of the opening", (s) => s.frames > 250, 30000);
   assert.match(await page.$eval("#status", (e) => e.textContent), /on the pad/);
+  assert.equal(await padShown(), true, "the pad is hidden while the program runs");
+  assert.equal(await padHeight(), padHeightBefore, "the pad changed its place when the program started");
   await checkLayout(page, "running_390x844", results);
   const padButton = async (key) => {
     const r = await page.$eval(`#pad [data-key="${key}"]`, (e) => {
@@ -479,6 +486,7 @@ async function phoneVisitor(browser, url, reference, results, problems, requests
   await page.touchscreen.tap(esc.x, esc.y);
   const ended = await WaitFor(page, "the end of the program on the phone", (s) => s.state === "ended", 20000);
   assert.equal(ended.exitCode, 0);
+  assert.equal(await padShown(), false, "the pad still shows after the program ended");
   await checkLayout(page, "ended_390x844", results);
   await context.close();
 }
