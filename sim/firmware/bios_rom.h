@@ -25,7 +25,8 @@ constexpr uint16_t kUserTimerTick = 0x3040;       // the do-nothing int 1Ch it c
 constexpr uint16_t kBiosFont8x14Offset = 0x4000;  // the 8x14 font, 256 x 14 bytes
 constexpr uint16_t kBiosFont8x8Offset = 0x5000;   // the 8x8 font, 256 x 8 bytes
 constexpr uint16_t kBiosFont8x8UpperHalf = kBiosFont8x8Offset + 128 * 8;  // int 1Fh's codes 80h-FFh
-constexpr uint16_t kReleaseDate = 0xFFF5;                                 // "MM/DD/YY"
+constexpr uint16_t kNineDotFixups = 0x5800;  // the 8x14 and 8x16 fonts' 9-dot fix-up table
+constexpr uint16_t kReleaseDate = 0xFFF5;    // "MM/DD/YY"
 constexpr uint16_t kModelByte = 0xFFFE;
 
 constexpr uint16_t StubOffset(uint8_t vector) { return uint16_t(kStubBase + vector * 2); }

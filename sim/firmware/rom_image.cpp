@@ -25,6 +25,7 @@ constexpr uint8_t kPause[] = {
 };
 static_assert(kPauseLoop + sizeof kPause - 1 == kPauseLoopExit);
 static_assert(kBiosFont8x14Offset + sizeof BiosFont8x14 <= kBiosFont8x8Offset);
+static_assert(kBiosFont8x8Offset + sizeof BiosFont8x8 <= kNineDotFixups);
 static_assert(kBiosFontOffset + sizeof BiosFont8x16 <= kTimerInterrupt);
 
 // int 16h's and DOS's wait for a key: interrupts on until one arrives, then the same
@@ -67,6 +68,9 @@ void BuildRomImage(std::vector<uint8_t>& rom) {
   std::memcpy(&rom[kBiosFontOffset], BiosFont8x16, sizeof BiosFont8x16);
   std::memcpy(&rom[kBiosFont8x14Offset], BiosFont8x14, sizeof BiosFont8x14);
   std::memcpy(&rom[kBiosFont8x8Offset], BiosFont8x8, sizeof BiosFont8x8);
+  // The glyphs a font needs in their place when characters are 9 dots wide, each a code
+  // and its rows, up to a code 0. The ROM's fonts need none: the table is its end alone.
+  rom[kNineDotFixups] = 0x00;
   std::memcpy(&rom[kReleaseDate], "12/23/94", 8);
   rom[kModelByte] = 0xFC;  // AT class
 }

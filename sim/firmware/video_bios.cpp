@@ -368,8 +368,8 @@ bool VideoBios::SetGraphicsFont(uint8_t bl, uint8_t dl, uint16_t seg, uint16_t o
 
 // AX=1130h: the character height, the last row, and the font BH asks for in ES:BP
 // (0: the int 1Fh table, 1: the int 43h table, 2: the ROM's 8x14 font, 3: its 8x8 font,
-// 4: the 8x8 font's codes 80h-FFh, 6: the 8x16 font). The ROM holds none of the 9-dot
-// fix-up tables (BH 5, 7): false for those.
+// 4: the 8x8 font's codes 80h-FFh, 5 and 7: the 9-dot fix-up tables of the 8x14 and
+// 8x16 fonts, which are empty, 6: the 8x16 font).
 bool VideoBios::FontInformation(CpuRegs& r) {
   const uint8_t bh = uint8_t(r.Ebx >> 8);
   uint16_t seg = kBiosSegment, off;
@@ -389,6 +389,10 @@ bool VideoBios::FontInformation(CpuRegs& r) {
       break;
     case 4:
       off = kBiosFont8x8UpperHalf;
+      break;
+    case 5:
+    case 7:
+      off = kNineDotFixups;
       break;
     case 6:
       off = kBiosFontOffset;
@@ -417,6 +421,10 @@ bool VideoBios::FontService(CpuRegs& r) {
     case 0x02:
     case 0x12:
       LoadRomFont(r.Bl(), 8, r.Al() == 0x12);
+      return true;
+    case 0x03:  // the block specifier: BL into the character map select register
+      bus_.Out(0x3C4, 0x03);
+      bus_.Out(0x3C5, r.Bl());
       return true;
     case 0x04:
     case 0x14:

@@ -485,19 +485,27 @@ StopReason Machine::Run(std::optional<uint32_t> untilLinear, uint64_t maxFrames)
 // ---- hooks ----
 
 void Machine::OnBlock(uint64_t address, uint32_t size) {
+  // Runs before every translation block: the common case is the clock moving on, so the
+  // rarer work sits in functions of its own, out of this path.
   now_ += SimTime(size) * kNsPerCodeByte;
   // POPF ends a translation block, so a block that follows one is where its result
   // shows first: bits this class cannot change are put back there.
-  if (uint32_t fixed = fixedEflags_;
-      fixed && address > 0 && address <= kRamSize && ram_[address - 1] == 0x9D) {
-    uint32_t eflags;
-    uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
-    if (eflags & fixed) {
-      eflags &= ~fixed;
-      uc_reg_write(uc_, UC_X86_REG_EFLAGS, &eflags);
-    }
-  }
+  if (fixedEflags_ && address > 0 && address <= kRamSize && ram_[address - 1] == 0x9D)
+    PutBackFixedEflags();
   if (now_ >= nextTick_) SlowTick();
+  if (breakNow_ || stop_ != StopReason::None || irqWanted_) StopBeforeBlock(address, size);
+}
+
+void Machine::PutBackFixedEflags() {
+  uint32_t eflags;
+  uc_reg_read(uc_, UC_X86_REG_EFLAGS, &eflags);
+  if (eflags & fixedEflags_) {
+    eflags &= ~fixedEflags_;
+    uc_reg_write(uc_, UC_X86_REG_EFLAGS, &eflags);
+  }
+}
+
+void Machine::StopBeforeBlock(uint64_t address, uint32_t size) {
   // STI lets the next instruction run before an interrupt is taken; unicorn ends a
   // block after STI, so the block after one waits for the next.
   bool stiShadow = address > 0 && address <= kRamSize && ram_[address - 1] == 0xFB;

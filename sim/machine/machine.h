@@ -161,6 +161,8 @@ class Machine {
   void Fault(const std::string& what, uint32_t linear);
   std::string DescribeAddress(uint16_t cs, uint32_t ip) const;
   void OnBlock(uint64_t address, uint32_t size);
+  void PutBackFixedEflags();
+  void StopBeforeBlock(uint64_t address, uint32_t size);
   void OnCodeGuard(uint64_t address);
   void OnInterrupt(uint32_t number);
   bool OnInvalidOpcode();

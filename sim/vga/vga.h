@@ -64,7 +64,8 @@ class Vga {
   // map select is 0 or 1 (64 KiB here). A write goes to the planes the map mask enables,
   // through write modes 0-3 (rotate, set/reset, logical function, bit mask, latches); a
   // read loads the four latches and returns read map's plane (mode 0) or the colour
-  // compare (mode 1). With odd/even on, address bit 0 picks the even or odd planes.
+  // compare (mode 1). With odd/even on, address bit 0 picks the even or odd planes, and
+  // with chain odd/even as well both land at the even offset.
   // Plane 2 is the font memory the text display draws from; the even bytes of planes 0
   // and 1 are the glyphs and attributes of the B8000 cells; the rest is the window's.
   void WriteWindow(uint32_t offset, uint8_t value, SimTime now);
@@ -145,6 +146,7 @@ class Vga {
   // vga_window.cpp
   bool WindowDecodes(uint32_t offset) const;
   uint8_t& PlaneByte(int plane, uint32_t offset);
+  uint32_t OddEvenOffset(uint32_t offset) const;
   uint8_t WriteModeResult(int plane, uint8_t value) const;
 
   // vga_attribute.cpp
@@ -232,14 +234,18 @@ class Vga {
     uint8_t Status = 0;
     bool Changes = false;  // false: the status is the same all frame long
     uint64_t NextFrame = 0, NextDot = 0;
+    size_t NextSpan = 0;  // the span that starts at NextDot
   };
   std::vector<StatusSpan> statusSpans_;
   int spansPerLine_ = 2;
   // Input status 1 as it stays from From up to (not including) Until, the time of its
   // next change; empty when From > Until.
+  // Also the span the change at Until starts, and the frame it is in.
   struct StatusCache {
     SimTime From = 1, Until = 0;
     uint8_t Status = 0;
+    size_t NextSpan = 0;
+    uint64_t NextSpanFrame = 0;
   };
   mutable StatusCache statusCache_;
 

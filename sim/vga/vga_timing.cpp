@@ -73,6 +73,7 @@ void Vga::RefreshStatusSpans() {
       statusSpans_[i].Changes = true;
       statusSpans_[i].NextFrame = differing / count;
       statusSpans_[i].NextDot = starts[differing % count];
+      statusSpans_[i].NextSpan = differing % count;
     }
   }
 }
@@ -172,10 +173,24 @@ uint8_t Vga::StatusAt(uint64_t dotInFrame) const {
 
 uint8_t Vga::StatusNow(SimTime now) const {
   if (now >= statusCache_.From && now < statusCache_.Until) return statusCache_.Status;
+  // A polling loop reads again just after the change it waited for: the status is then
+  // that of the span the change starts, up to that span's own next change.
+  if (statusCache_.From <= statusCache_.Until && now >= statusCache_.Until) {
+    const StatusSpan& next = statusSpans_[statusCache_.NextSpan];
+    const uint64_t frame = statusCache_.NextSpanFrame;
+    const SimTime until = TimeOf({frame + next.NextFrame, next.NextDot});
+    if (now < until) {
+      statusCache_ = {statusCache_.Until, until, next.Status, next.NextSpan,
+                      frame + next.NextFrame};
+      return next.Status;
+    }
+  }
   const BeamPos p = PositionAt(now);
   const StatusSpan& span = SpanAt(p.Dot);
-  if (span.Changes)
-    statusCache_ = {now, TimeOf({p.Frame + span.NextFrame, span.NextDot}), span.Status};
+  if (span.Changes) {
+    statusCache_ = {now, TimeOf({p.Frame + span.NextFrame, span.NextDot}), span.Status,
+                    span.NextSpan, p.Frame + span.NextFrame};
+  }
   return span.Status;
 }
 

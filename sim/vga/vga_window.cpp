@@ -3,9 +3,9 @@
 //
 // Graphics registers: 0 set/reset, 1 enable set/reset, 2 colour compare, 3 data rotate
 // (bits 0-2 the count, bits 3-4 the function), 4 read map select, 5 mode (bits 0-1 write
-// mode, bit 3 read mode, bit 4 odd/even reads), 6 miscellaneous (bits 2-3 memory map),
-// 7 colour don't care, 8 bit mask. Sequencer 2 is the map mask, 4 bit 2 turns odd/even
-// writes off.
+// mode, bit 3 read mode, bit 4 odd/even reads), 6 miscellaneous (bit 1 chain odd/even,
+// bits 2-3 memory map), 7 colour don't care, 8 bit mask. Sequencer 2 is the map mask, 4 bit 2 turns
+// odd/even writes off.
 #include "vga/vga.h"
 
 namespace pcsim {
@@ -36,6 +36,11 @@ uint8_t& Vga::PlaneByte(int plane, uint32_t offset) {
   if (plane < 2 && !(offset & 1) && offset < TextMemorySize) return text_[offset + plane];
   return windowPlanes_[plane == 3 ? 2 : plane][offset];
 }
+
+// Where an odd/even access lands in its plane: chain odd/even puts a higher address bit,
+// here 0, in the place of bit 0, so a cell's glyph and attribute share an offset; without
+// it the address stays whole.
+uint32_t Vga::OddEvenOffset(uint32_t offset) const { return gc_[6] & 0x02 ? offset & ~1u : offset; }
 
 // The byte write mode 0-3 puts into one plane for a CPU byte, before the map mask.
 uint8_t Vga::WriteModeResult(int plane, uint8_t value) const {
@@ -76,10 +81,9 @@ void Vga::WriteWindow(uint32_t offset, uint8_t value, SimTime now) {
   if (!WindowDecodes(offset)) return;
   uint8_t planes = seq_[2] & 0x0F;
   if (!(seq_[4] & 0x04)) {
-    // Odd/even: an even address reaches planes 0 and 2, an odd one 1 and 3, both at the
-    // even offset.
+    // Odd/even: an even address reaches planes 0 and 2, an odd one 1 and 3.
     planes &= offset & 1 ? 0x0A : 0x05;
-    offset &= ~1u;
+    offset = OddEvenOffset(offset);
   }
   for (int p = 0; p < 4; ++p)
     if ((planes >> p) & 1) PlaneByte(p, offset) = WriteModeResult(p, value);
@@ -91,7 +95,7 @@ uint8_t Vga::ReadWindow(uint32_t offset, SimTime now) {
   int readMap = gc_[4] & 3;
   if (gc_[5] & 0x10) {
     readMap = (readMap & 2) | (offset & 1);
-    offset &= ~1u;
+    offset = OddEvenOffset(offset);
   }
   for (int p = 0; p < 4; ++p) latches_[p] = PlaneByte(p, offset);
   if (!(gc_[5] & 0x08)) return latches_[readMap];

@@ -1,5 +1,6 @@
 // Where pcsim and DOSBox-X answer a probe differently, each difference once: the probe,
-// the field, both values, which side follows the documented behaviour, and why.
+// the field, both values, which side follows the documented behaviour ("pcsim",
+// "DOSBox-X", or "both" where the two machines are set up differently), and why.
 export const ProbeDifferences = [
   {
     Probe: "TIMER", Field: "channel2_out_counting", Pcsim: "00", DosBoxX: "20", Right: "pcsim",
@@ -34,6 +35,11 @@ export const ProbeDifferences = [
     Why: "3Fh on the console takes a whole line, up to Enter, into DOS's buffer and returns CX " +
          "bytes of it; DOSBox-X returns as soon as CX characters are typed, before the Enter. " +
          "The bytes the program gets are the same on both.",
+  },
+  {
+    Probe: "DOS", Field: "dos_30_ax", Pcsim: "1606", DosBoxX: "0005", Right: "both",
+    Why: "30h returns the version of the DOS that runs: pcsim's is 6.22 unless --dos-version says " +
+         "otherwise, DOSBox-X's is 5.0. Both are DOS 5 or later, which is what a program asks.",
   },
   {
     Probe: "PLANAR", Field: "text_seq_04", Pcsim: "02", DosBoxX: "03", Right: "pcsim",

@@ -98,6 +98,13 @@ async function RunProbesInDosBoxX(names) {
   return out;
 }
 
+test("each named difference is named once, with the side that is right", () => {
+  const names = ProbeDifferences.map((d) => `${d.Probe}.${d.Field}`);
+  assert.deepEqual(names.filter((n, i) => names.indexOf(n) !== i), [], "named twice");
+  const unsided = ProbeDifferences.filter((d) => !["pcsim", "DOSBox-X", "both"].includes(d.Right) || !d.Why);
+  assert.deepEqual(unsided.map((d) => `${d.Probe}.${d.Field}`), [], "no side or no reason");
+});
+
 test("every probe field is the same in pcsim and DOSBox-X, or a named difference", async () => {
   const names = Probes();
   assert.ok(names.length > 0, `no probes in ${ProbeDir()}`);

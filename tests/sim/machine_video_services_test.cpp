@@ -414,9 +414,23 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int k = 0; k < 128 * 8; ++k)
                       ASSERT_EQ(rig.m->ReadByte(font + k), BiosFont8x8[128 * 8 + k]) << k;
                   }},
-        VideoCase{"FontPointerOfATableTheRomLacksLeavesTheRegisters",
+        VideoCase{"NineDotFixUpTableOf8x16EndsAtOnce",
                   0x1130,
-                  0x0500,
+                  0x0700,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) {
+                    const uint32_t table = uint32_t(rig.Word(kEs)) * 16 + rig.Word(kBp);
+                    EXPECT_EQ(rig.Word(kEs), 0xF000);
+                    EXPECT_EQ(rig.m->ReadByte(table), 0x00) << "the code that ends the table";
+                    EXPECT_EQ(rig.Word(kCx), 16);
+                  }},
+        VideoCase{"FontPointerPastTheTablesLeavesTheRegisters",
+                  0x1130,
+                  0x0800,
                   kUnchangedPattern,
                   0,
                   kUnchangedPattern,
@@ -483,6 +497,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(plane['A' * 32 + 14], BiosFont8x16['A' * 16 + 14]) << "block 0 kept";
                     EXPECT_EQ(rig.m->ReadByte(0x484), 24);
                   }},
+        VideoCase{"BlockSpecifierSelectsTheCharacterMaps",
+                  0x1103,
+                  0x0005,
+                  0,
+                  0,
+                  0,
+                  {},
+                  true,
+                  [](const ProgramRig& rig) { EXPECT_EQ(rig.m->Video().Sequencer(3), 0x05); }},
         VideoCase{"Rom8x8FontWithTheModeRecalculated",
                   0x1112,
                   0x0000,

@@ -271,18 +271,32 @@ TEST_F(VgaWriteMode, ReadModeOneComparesTheColourAndOddEvenPicksThePlanePair) {
     EXPECT_EQ(rig.vga.ReadWindow(0x8100, rig.now), c.Expected)
         << "compare " << int(c.Compare) << " don't care " << int(c.DontCare);
   }
-  // Odd/even reads: read map 2 and an odd address give plane 3 at the even offset.
+  // Odd/even reads under chain odd/even: read map 2 and an odd address give plane 3 at the
+  // even offset.
+  Graphics(0x06, 0x07);
   Graphics(0x05, 0x10);
   Graphics(0x04, 0x02);
   EXPECT_EQ(rig.vga.ReadWindow(0x8101, rig.now), 0xCC);
   EXPECT_EQ(rig.vga.ReadWindow(0x8100, rig.now), 0x33);
-  // Odd/even writes: an odd address reaches planes 1 and 3 only.
+  // Odd/even writes: an odd address reaches planes 1 and 3 only, at the even offset under
+  // chain odd/even and at its own without it.
   Sequencer(0x04, 0x02);
   Sequencer(0x02, 0x0F);
   rig.vga.WriteWindow(0x8201, 0x77, rig.now);
+  Graphics(0x06, 0x05);
+  rig.vga.WriteWindow(0x8203, 0x66, rig.now);
   Graphics(0x05, 0x00);
-  const uint8_t expected[4] = {0x00, 0x77, 0x00, 0x77};
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(PlaneAt(p, 0x8200), expected[p]) << "plane " << p;
+  const uint8_t even[4] = {0x00, 0x77, 0x00, 0x77}, odd[4] = {0x00, 0x66, 0x00, 0x66};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(PlaneAt(p, 0x8200), even[p]) << "plane " << p;
+    EXPECT_EQ(PlaneAt(p, 0x8202), 0x00) << "plane " << p;
+    EXPECT_EQ(PlaneAt(p, 0x8203), odd[p]) << "plane " << p;
+  }
+  // Odd/even reads without chain odd/even: plane 1 at the odd offset itself.
+  Graphics(0x05, 0x10);
+  Graphics(0x04, 0x00);
+  EXPECT_EQ(rig.vga.ReadWindow(0x8203, rig.now), 0x66);
+  EXPECT_EQ(rig.vga.ReadWindow(0x8201, rig.now), 0x00);
 }
 
 // Text mode's memory is planes 0 and 1: through the window a cell's glyph is plane 0 and its

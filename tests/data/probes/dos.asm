@@ -1,4 +1,5 @@
-; DOS's return values: 02h and 09h, and a function DOS does not have. Then keys typed
+; DOS's return values: 02h and 09h, a function DOS does not have, 30h, 54h, 25h/35h, and
+; 3Eh/40h/3Fh on a handle that is not open. Then keys typed
 ; on the keyboard (dos.keys, in the same order): 07h, 08h and 06h on keys without a
 ; character, and 3Fh reading console lines, echoed where the line is typed.
 %include "probe.inc"
@@ -27,6 +28,53 @@ main:
         pop     ax
         and     ax, 1
         FIELD8  "dos_unknown_cf"
+
+        ; The version, the verify flag, a vector set and read back, handles that are not open.
+        mov     ax, 0x3000
+        int     0x21
+        push    bx
+        FIELD   "dos_30_ax"
+        pop     ax
+        mov     al, ah
+        FIELD8  "dos_30_bh_oem"
+        mov     ah, 0x54
+        int     0x21
+        FIELD8  "dos_54_verify"
+        push    ds
+        mov     ax, 0x1234
+        mov     ds, ax
+        mov     dx, 0x5678
+        mov     ax, 0x2560
+        int     0x21
+        pop     ds
+        mov     ax, 0x3560
+        int     0x21
+        mov     ax, es
+        FIELD   "dos_35_60_segment"
+        mov     ax, bx
+        FIELD   "dos_35_60_offset"
+        mov     ah, 0x3E
+        mov     bx, 99
+        call    CallWithCarry
+        FIELD   "dos_3e_99_ax"
+        mov     al, bl
+        FIELD8  "dos_3e_99_cf"
+        mov     ah, 0x40
+        mov     bx, 99
+        mov     cx, 1
+        mov     dx, dollar
+        call    CallWithCarry
+        FIELD   "dos_40_99_ax"
+        mov     al, bl
+        FIELD8  "dos_40_99_cf"
+        mov     ah, 0x3F
+        mov     bx, 99
+        mov     cx, 1
+        mov     dx, line
+        call    CallWithCarry
+        FIELD   "dos_3f_99_ax"
+        mov     al, bl
+        FIELD8  "dos_3f_99_cf"
 
         call    KeysReady
         mov     ah, 0x07
@@ -81,6 +129,12 @@ main:
         call    ReadLine
         call    KeysDone
         jmp     Exit
+
+; int 21h with the registers as they are; BL: the carry flag it returns.
+CallWithCarry:
+        int     0x21
+        setc    bl
+        ret
 
 ; Puts the cursor at row 10, column 0 of a blank row, reads a line of at most CX bytes
 ; from handle 0, prints where the cursor is then, the count and the bytes.

@@ -1,8 +1,9 @@
 ; The A0000 window in text mode, set up as a font loader sets it (sequencer 2 and 4,
 ; graphics 4, 5 and 6), then the write modes 0-3, set/reset, the rotate count and the
 ; AND/OR/XOR functions, the bit mask, the map mask, the latches and the read modes 0-1,
-; each result read back plane by plane; and whether planes 0 and 1 are the memory of the
-; B8000 cells. Text mode's own values are put back before anything is printed.
+; each result read back plane by plane; whether planes 0 and 1 are the memory of the
+; B8000 cells, and odd/even through A0000 with and without chain odd/even. Text mode's
+; own values are put back before anything is printed.
 %include "probe.inc"
 
 ; SEQ index, value / GC index, value: one sequencer or graphics register.
@@ -80,6 +81,40 @@ main:
         mov     byte [es:Cells + 4], 'R'
         SEQ     2, 0x02
         mov     byte [es:Cells + 4], 0x3C
+        ; The odd bytes of planes 0 and 1 are no cell's.
+        SEQ     2, 0x01
+        mov     byte [es:Cells + 5], 0xA5
+        SEQ     2, 0x02
+        mov     byte [es:Cells + 5], 0x5A
+        SEQ     2, 0x0F
+        PLANES  "odd_4005", Cells + 5
+
+        ; Odd/even through A0000, as text mode has it: address bit 0 picks plane 0 or 1.
+        SEQ     4, 0x02
+        SEQ     2, 0x03
+        GC      5, 0x10
+        GC      4, 0x00
+        mov     byte [es:Cells + 8], 'S'
+        mov     byte [es:Cells + 9], 0x4E
+        mov     al, [es:Cells]
+        KEEP    "odd_even_read_4000"
+        mov     al, [es:Cells + 1]
+        KEEP    "odd_even_read_4001"
+        ; The same with chain odd/even: both land at the even offset, a cell's pair.
+        GC      6, 0x06
+        mov     byte [es:Cells + 10], 'T'
+        mov     byte [es:Cells + 11], 0x5B
+        mov     al, [es:Cells + 11]
+        KEEP    "chained_read_400b"
+        GC      6, 0x04
+        SEQ     4, 0x07
+        SEQ     2, 0x04
+        GC      5, 0x00
+        GC      4, 0x02
+        PLANES  "odd_even_4008", Cells + 8
+        PLANES  "odd_even_4009", Cells + 9
+        PLANES  "chained_400a", Cells + 10
+        PLANES  "chained_400b", Cells + 11
 
         ; Write mode 0: a byte of its own in each plane through the map mask.
         mov     cx, 4
@@ -237,6 +272,12 @@ main:
         mov     es, ax
         mov     ax, [es:Cells + 4]
         FIELD   "text_cell_4004"
+        mov     ax, [es:Cells + 6]
+        FIELD   "text_cell_4006"
+        mov     ax, [es:Cells + 8]
+        FIELD   "text_cell_4008"
+        mov     ax, [es:Cells + 10]
+        FIELD   "text_cell_400a"
         mov     ax, [es:Scratch]
         FIELD   "text_cell_6000"
         mov     ax, [es:Cells]
@@ -336,5 +377,5 @@ text_seq: times 2 db 0
 text_gc: times 9 db 0
 gc_read: times 9 db 0
 kept_end: dw    kept
-kept:   times 4 * 64 db 0
+kept:   times 4 * 128 db 0          ; room for 128 entries
         PROBE_END

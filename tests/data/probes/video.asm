@@ -4,7 +4,7 @@
 ; colour and the CGA palette, strings written with AH=13h on pages 0, 1 and 2, AH=08h,
 ; 09h, 0Ah on a page not shown and AH=07h on page 1, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
 ; AX=1124h; the ROM's 8x8 font: int 1Fh at its upper half, the glyphs AX=1112h loads
-; against the ROM's (AX=1130h BH=3/4), AX=1102h, AX=1123h's int 43h and rows, and AX=1120h.
+; against the ROM's (AX=1130h BH=3/4), AX=1102h, AX=1103h, AX=1123h's int 43h and rows, and AX=1120h.
 %include "probe.inc"
 
 main:
@@ -58,6 +58,20 @@ main:
         mov     al, 0x09
         call    Crtc
         FIELD8  "int10_1102_crtc_09"
+        ; Character map A from block 1, B from block 0 (bits 0-1 and 4 for A, 2-3 and
+        ; 5 for B), then both from block 0 again.
+        mov     ax, 0x1103
+        mov     bl, 0x01
+        int     0x10
+        mov     dx, 0x3C4
+        mov     al, 0x03
+        out     dx, al
+        inc     dx
+        in      al, dx
+        FIELD8  "int10_1103_seq_03"
+        mov     ax, 0x1103
+        mov     bl, 0x00
+        int     0x10
         ; A user font of 8 lines (any bytes will do: the program's own) with the mode
         ; recalculated, then one of 14 lines.
         mov     bh, 8
