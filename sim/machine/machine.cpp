@@ -167,7 +167,7 @@ void Machine::RemoveInstructionObserver(ObserverId id) {
 uint8_t Machine::ReadByte(uint32_t linear) const {
   if (linear < kRamSize) return ram_[linear];
   if (linear >= kTextBase && linear < kTextBase + Vga::TextMemorySize)
-    return vga_->TextMemory()[linear - kTextBase];
+    return vga_->TextWindowDecodes() ? vga_->TextMemory()[linear - kTextBase] : 0xFF;
   if (linear >= kVgaWindowBase && linear < kVgaWindowBase + kVgaWindowSize)
     return vga_->ReadWindow(linear - kVgaWindowBase, now_);
   if (linear >= kRomBase && linear < kRomBase + rom_.size()) return rom_[linear - kRomBase];
@@ -178,6 +178,7 @@ void Machine::WriteByte(uint32_t linear, uint8_t value) {
   if (linear < kRamSize) {
     ram_[linear] = value;
   } else if (linear >= kTextBase && linear < kTextBase + Vga::TextMemorySize) {
+    if (!vga_->TextWindowDecodes()) return;
     vga_->BeforeTextMemoryWrite(now_);
     vga_->TextMemory()[linear - kTextBase] = value;
   } else if (linear >= kVgaWindowBase && linear < kVgaWindowBase + kVgaWindowSize) {
@@ -629,6 +630,7 @@ void Machine::TracePort(uint16_t port, int width, bool isOut, uint16_t value) {
 }
 
 uint64_t Machine::OnTextRead(uint32_t offset, unsigned size) {
+  if (!vga_->TextWindowDecodes()) return ~uint64_t(0) >> (64 - 8 * size);
   uint64_t value = 0;
   for (unsigned i = 0; i < size && offset + i < Vga::TextMemorySize; ++i)
     value |= uint64_t(vga_->TextMemory()[offset + i]) << (8 * i);
@@ -636,6 +638,7 @@ uint64_t Machine::OnTextRead(uint32_t offset, unsigned size) {
 }
 
 void Machine::OnTextWrite(uint32_t offset, unsigned size, uint64_t value) {
+  if (!vga_->TextWindowDecodes()) return;
   vga_->BeforeTextMemoryWrite(now_);
   for (unsigned i = 0; i < size && offset + i < Vga::TextMemorySize; ++i)
     vga_->TextMemory()[offset + i] = uint8_t(value >> (8 * i));

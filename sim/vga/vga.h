@@ -70,6 +70,9 @@ class Vga {
   // and 1 are the glyphs and attributes of the B8000 cells; the rest is the window's.
   void WriteWindow(uint32_t offset, uint8_t value, SimTime now);
   uint8_t ReadWindow(uint32_t offset, SimTime now);
+  // Whether B8000-BFFFF reaches the text cells: with memory map 1 (A0000, 64 KiB) or 2
+  // (B0000) nothing answers there, reads float high and writes are lost.
+  bool TextWindowDecodes() const;
 
   // Where font block 0-7 starts in plane 2: blocks 0-3 at 16 KiB steps, 4-7 in the 8 KiB
   // between them.

@@ -31,6 +31,12 @@ bool Vga::WindowDecodes(uint32_t offset) const {
 // Text mode's odd/even memory is planes 0 and 1: a cell's glyph is plane 0 and its
 // attribute plane 1, both at the cell's even offset, so the window reaches the B8000 cells
 // there. The odd bytes of planes 0 and 1, the rest of them and plane 3 are the window's.
+// Memory map 0 (A0000-BFFFF) takes the cells at B8000 as well; 3 is text mode's own.
+bool Vga::TextWindowDecodes() const {
+  const int map = (gc_[6] >> 2) & 3;
+  return map == 0 || map == 3;
+}
+
 uint8_t& Vga::PlaneByte(int plane, uint32_t offset) {
   if (plane == 2) return fontPlane_[offset];
   if (plane < 2 && !(offset & 1) && offset < TextMemorySize) return text_[offset + plane];

@@ -68,5 +68,16 @@ TEST(MachineVgaWindow, TheRom8x8FontLoadedWith1112hShowsInFiftyRows) {
   EXPECT_TRUE(rig.m->Record().UnknownServices().empty());
 }
 
+// B8000 answers only while the memory map puts the VGA's memory there.
+TEST(MachineVgaWindow, TheTextCellsAreNotThereWhileTheMemoryIsMappedAtA0000) {
+  ProgramRig rig("text_window_unmapped");
+  const uint16_t firstCell = rig.m->ReadWord(0xB8000);
+  ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Word(kDataBlock), 0xFFFF) << "a read while mapped at A0000 floats high";
+  EXPECT_EQ(rig.Word(kDataBlock + 2), firstCell) << "the write while mapped at A0000 is lost";
+  EXPECT_EQ(rig.m->ReadWord(0xB8000), firstCell);
+  EXPECT_EQ(rig.m->ReadWord(0xB8002), 0x2F56);
+}
+
 }  // namespace
 }  // namespace pcsim::test

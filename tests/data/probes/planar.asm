@@ -116,6 +116,22 @@ main:
         PLANES  "chained_400a", Cells + 10
         PLANES  "chained_400b", Cells + 11
 
+        ; Past the 32 KiB of cells the planes go on.
+        SEQ     2, 0x01
+        mov     byte [es:0x9000], 0x96
+        SEQ     2, 0x02
+        mov     byte [es:0x9000], 0x69
+        SEQ     2, 0x0F
+        PLANES  "past_cells_9000", 0x9000
+        ; B8000 is not decoded while the memory map is A0000: a write there is lost.
+        push    es
+        mov     ax, 0xB800
+        mov     es, ax
+        mov     word [es:Cells + 12], 0x1F55
+        mov     al, [es:Cells + 12]
+        pop     es
+        KEEP    "b8000_read_while_mapped_at_a0000"
+
         ; Write mode 0: a byte of its own in each plane through the map mask.
         mov     cx, 4
         mov     ah, 0x01
@@ -278,6 +294,8 @@ main:
         FIELD   "text_cell_4008"
         mov     ax, [es:Cells + 10]
         FIELD   "text_cell_400a"
+        mov     ax, [es:Cells + 12]
+        FIELD   "text_cell_400c"
         mov     ax, [es:Scratch]
         FIELD   "text_cell_6000"
         mov     ax, [es:Cells]
