@@ -16,9 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A host that falls this far behind the simulated clock starts pacing afresh from now
-// instead of racing to catch up.
-constexpr auto MaxLag = std::chrono::milliseconds(250);
+// A host that falls this far behind the simulated clock (a suspended machine, a window
+// held by its title bar) starts pacing afresh from now instead of racing to catch up;
+// a shorter stall of a busy host is caught up, its frames unshown.
+constexpr auto MaxLag = std::chrono::milliseconds(1000);
 // A frame whose wall time is more than a refresh (1/70 s) past goes unshown, so that
 // simulated time keeps up with the wall clock when the host is slow to put pictures up;
 // one is shown at least this often all the same, so the window never freezes.

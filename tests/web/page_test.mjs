@@ -3,9 +3,10 @@
 // - a desktop visitor: the picture after the opening equals pcsim's frame of the same
 //   moment, Down held reaches the last row and keypad 8 brings it back, Esc ends the
 //   program with exit code 0 shown; the picture and the status stay in view at each window
-//   size; the emulator costs nothing on the exit screen; no serious accessibility fault;
-// - a returning desktop visitor: Start again runs it anew at the VGA's rate, a hidden tab
-//   and the pause control stop it at no cost, and a second visit downloads next to nothing;
+//   size; no serious accessibility fault;
+// - a returning desktop visitor: the emulator costs nothing on the exit screen, Start again
+//   runs it anew at the VGA's rate, a hidden tab and the pause control stop it at no cost,
+//   and a second visit downloads next to nothing;
 // - a phone visitor: nothing heavy before the tap on Start, the pad scrolls to the end and
 //   back and its Esc ends the program;
 // - a visitor whose emulator download fails: the failure is said, in view;
@@ -49,7 +50,7 @@ async function PcsimReference(dir) {
     `wait ${loop + IdleFrames - 1}; hold down ${HoldFrames}`,
     "--frames",
     String(end),
-    "--record",
+    "--record-raw",
     record,
     "--watch",
     "TopRow",
@@ -343,21 +344,11 @@ async function desktopVisitor(browser, url, reference, results, problems, reques
     await checkLayout(page, `ended_${size.width}x${size.height}`, results);
   }
   await page.setViewport(desktopSizes[0]);
-
-  // What the page costs: this visitor's browser runs no other page.
-  const onExitScreen = await coreShare(browser, 3000);
-  console.log(
-    `on the exit screen the browser uses ${(onExitScreen.share * 100).toFixed(1)} % of a core (${onExitScreen.parts})`,
-  );
-  assert.ok(
-    onExitScreen.share <= 0.05,
-    `${(onExitScreen.share * 100).toFixed(1)} % of a core on the exit screen`,
-  );
   await context.close();
 }
 
-// A desktop visitor who ends the program, starts it again, hides the tab, pauses it and
-// comes back another time.
+// A desktop visitor who ends the program (which then costs nothing), starts it again,
+// hides the tab, pauses it and comes back another time.
 async function returningVisitor(browser, url, problems, requests) {
   const { context, page } = await openVisitor(browser, url, desktopSizes[0], problems, requests);
   const transfer = await countTransfer(page);
@@ -368,6 +359,16 @@ async function returningVisitor(browser, url, problems, requests) {
   await page.keyboard.press("Escape");
   const ended = await WaitFor(page, "the end of the program", (s) => s.state === "ended", 20000);
   assert.equal(ended.exitCode, 0);
+
+  // What the page costs on the exit screen: this visitor's browser runs no other page.
+  const onExitScreen = await coreShare(browser, 3000);
+  console.log(
+    `on the exit screen the browser uses ${(onExitScreen.share * 100).toFixed(1)} % of a core (${onExitScreen.parts})`,
+  );
+  assert.ok(
+    onExitScreen.share <= 0.05,
+    `${(onExitScreen.share * 100).toFixed(1)} % of a core on the exit screen`,
+  );
 
   // Start again: a fresh machine runs up to the viewer once more; hidden, it waits.
   await page.click("#again");

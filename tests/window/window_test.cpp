@@ -32,6 +32,9 @@ extern char** environ;
 
 // x11_close_request.cpp: what a window manager's close button does.
 bool RequestWindowClose(const std::string& display, unsigned long window);
+// x11_window_pixels.cpp: a window's contents as 8-bit RGB.
+bool ReadWindowPixels(const std::string& display, unsigned long window, int& width, int& height,
+                      std::vector<unsigned char>& rgb);
 
 namespace {
 
@@ -194,7 +197,7 @@ class VirtualDisplay {
 class PcsimWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
       if (!pcsim::ProgramOnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     scratch_ =
@@ -219,11 +222,16 @@ class PcsimWindow : public ::testing::Test {
     return out;
   }
 
-  // The window's contents as pixels.
+  // The window's contents as pixels, also written to the scratch folder for a look.
   pcsim::Image Screenshot(const std::string& window, const std::string& name) {
-    const std::string path = (scratch_ / name).string();
-    Tool({"import", "-window", window, "png24:" + path});
-    return pcsim::ReadPng(path);
+    pcsim::Image shot;
+    if (!ReadWindowPixels(display_->Name(), std::stoul(window), shot.Width, shot.Height,
+                          shot.Rgb)) {
+      ADD_FAILURE() << "cannot read the pixels of window " << window;
+      return {};
+    }
+    pcsim::WritePng(shot, (scratch_ / name).string());
+    return shot;
   }
 
   fs::path scratch_;
