@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "dosbox_run.h"
 #include "pcsim_fixture.h"
@@ -389,11 +391,10 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   options.Keys = std::string("waitframes 245; holdframes ") + c.DownKey +
                  " 350; waitframes 28; holdframes " + c.UpKey + " 350; waitframes 28; " +
                  EscapeAfter(0);
-  const dosbox::Result run = dosbox::Run(std::string("session_") + c.Name, options);
-  ExpectRunnerOk(run);
-  EXPECT_EQ(run.ExitCode, 0);
-  ExpectVectorsKept(run);
-  ASSERT_GT(run.VideoFrames, 300) << "too few frames captured in " << run.VideoFolder;
+  // DOSBox runs in real time, mostly waiting for its frames; pcsim's side of the session
+  // is worked out meanwhile.
+  std::future<dosbox::Result> dosboxRun = std::async(
+      std::launch::async, [&] { return dosbox::Run(std::string("session_") + c.Name, options); });
 
   // pcsim: the same session in frames. The window finder, read on pcsim's frames, must
   // agree with the program's own TopRow (which already holds the next frame's row when a
@@ -415,6 +416,12 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   // The bars take the same step on every refresh, scrolling or not.
   const int period = BarPeriod(pcsimTables);
   ASSERT_GT(period, 0) << "the bars of pcsim's loop frames do not repeat";
+
+  const dosbox::Result run = dosboxRun.get();
+  ExpectRunnerOk(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ExpectVectorsKept(run);
+  ASSERT_GT(run.VideoFrames, 300) << "too few frames captured in " << run.VideoFolder;
   const screen::WindowFinder finder(text);
   int agree = 0, known = 0;
   for (size_t i = 1; i < pcsimTrack.Top.size(); ++i) {
@@ -427,18 +434,44 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   const int pcsimBottom = ExpectOneRowAFrame(pcsimTrack, 0, 4, screen::LastTopRow);
   if (pcsimBottom > 0) ExpectOneRowAFrame(pcsimTrack, pcsimBottom, screen::LastTopRow, 4);
 
-  // DOSBox, every frame once: window row, panel top, brightness.
+  // DOSBox, every frame once: window row, panel top, brightness; the frames are read by a
+  // few threads side by side.
+  struct FrameFacts {
+    int Brightness = 0, Panel = -1, PanelAnywhere = -1, Top = -1;
+    std::string Log, Error;
+  };
+  std::vector<FrameFacts> facts(run.VideoFrames);
+  constexpr int Readers = 4;
+  std::vector<std::thread> readers;
+  for (int r = 0; r < Readers; ++r) {
+    readers.emplace_back([&, r] {
+      for (int i = r; i < run.VideoFrames; i += Readers) {
+        FrameFacts& f = facts[i];
+        try {
+          const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
+          f.Brightness = *std::max_element(image.Rgb.begin(), image.Rgb.end());
+          const bool viewerWidth = image.Width == screen::FrameWidth;
+          f.Panel = viewerWidth ? screen::FindPanelTop(image, PanelBlue) : -1;
+          f.PanelAnywhere = screen::FindPanelTop(image, PanelBlue, 0);
+          f.Log = std::to_string(i) + " " + std::to_string(f.Panel) + " ";
+          f.Top = viewerWidth ? WindowRow(finder, image, f.Log) : (f.Log += "-\n", -1);
+        } catch (const std::exception& e) {
+          f.Error = e.what();
+        }
+      }
+    });
+  }
+  for (std::thread& t : readers) t.join();
   ScrollTrack track;
   std::vector<int> panel, panelAnywhere, brightness;
   std::string log;
-  for (int i = 0; i < run.VideoFrames; ++i) {
-    const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
-    brightness.push_back(*std::max_element(image.Rgb.begin(), image.Rgb.end()));
-    const bool viewerWidth = image.Width == screen::FrameWidth;
-    panel.push_back(viewerWidth ? screen::FindPanelTop(image, PanelBlue) : -1);
-    panelAnywhere.push_back(screen::FindPanelTop(image, PanelBlue, 0));
-    log += std::to_string(i) + " " + std::to_string(panel.back()) + " ";
-    track.Top.push_back(viewerWidth ? WindowRow(finder, image, log) : (log += "-\n", -1));
+  for (const FrameFacts& f : facts) {
+    ASSERT_EQ(f.Error, "");
+    brightness.push_back(f.Brightness);
+    panel.push_back(f.Panel);
+    panelAnywhere.push_back(f.PanelAnywhere);
+    track.Top.push_back(f.Top);
+    log += f.Log;
   }
   // The capture may miss a refresh when the host is busy (seen once in hundreds of runs on
   // a loaded machine). The bars take one step a refresh, so where the window moves the
