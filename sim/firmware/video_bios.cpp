@@ -102,8 +102,8 @@ void VideoBios::TeletypeOn(uint8_t page, uint8_t ch) {
 
 // AH=00h: the 80x25 text modes (2 and 3; bit 7 of AL keeps video memory, and the BIOS
 // notes that in bit 7 of its video control byte, where AH=0Fh finds it). int 43h goes to
-// the ROM's 8x16 font, the text font of these modes (a VGA BIOS takes its 8x8 font here,
-// which only the 200-line graphics modes draw with).
+// the ROM's 8x8 font, as a VGA BIOS sets it for the modes up to 3 and 7: the graphics
+// characters' font of the 200-line modes, which a text mode does not draw with.
 bool VideoBios::SetVideoMode(uint8_t al) {
   const uint8_t mode = al & 0x7F;
   if (mode != 0x03 && mode != 0x02) return false;
@@ -121,7 +121,7 @@ bool VideoBios::SetVideoMode(uint8_t al) {
   bus_.WriteWord(bda::kCharHeight, 16);
   // The graphics characters' font is the ROM's again, so int 43h never points into the
   // memory of a program that set it with AX=1121h and has since ended.
-  bus_.WriteWord(0x43 * 4, kBiosFontOffset);
+  bus_.WriteWord(0x43 * 4, kBiosFont8x8Offset);
   bus_.WriteWord(0x43 * 4 + 2, kBiosSegment);
   SetCursor(0, 0);
   return true;

@@ -601,8 +601,9 @@ void Machine::OnInterrupt(uint32_t number) {
 }
 
 uint32_t Machine::OnPortIn(uint16_t port, int size) {
-  uint32_t value = 0;
-  for (int i = 0; i < size; ++i) value |= uint32_t(DeviceIn(uint16_t(port + i))) << (8 * i);
+  // A word or dword access reads the ports from the lowest up, as the bus does.
+  uint32_t value = DeviceIn(port);
+  for (int i = 1; i < size; ++i) value |= uint32_t(DeviceIn(uint16_t(port + i))) << (8 * i);
   if (traceEnabled_) TracePort(port, size * 8, false, uint16_t(value));
   if (port == 0x3DA && size == 1) {
     // Polling loops read the same value many times; nothing can change it before the
@@ -615,7 +616,8 @@ uint32_t Machine::OnPortIn(uint16_t port, int size) {
 }
 
 void Machine::OnPortOut(uint16_t port, int size, uint32_t value) {
-  for (int i = 0; i < size; ++i) DeviceOut(uint16_t(port + i), uint8_t(value >> (8 * i)));
+  DeviceOut(port, uint8_t(value));
+  for (int i = 1; i < size; ++i) DeviceOut(uint16_t(port + i), uint8_t(value >> (8 * i)));
   if (traceEnabled_) TracePort(port, size * 8, true, uint16_t(value));
   now_ += kIoNs;
 }

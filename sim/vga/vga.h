@@ -116,6 +116,10 @@ class Vga {
     // turn time into dots and back, and dots into lines and frames.
     uint64_t ClockNum = 14161, ClockDen = 500000;
     ExactDivider ByClockDen{500000}, ByClockNum{14161}, ByLineDots{900}, ByFrameDots{900 * 449};
+    // The largest elapsed ns and dot counts whose products with the clock fraction fit 64
+    // bits (beyond them the conversions take 128 bits): worked out here, not per call.
+    uint64_t MaxElapsedIn64Bits = UINT64_MAX / 14161;
+    uint64_t MaxDotsIn64Bits = (UINT64_MAX - 14161) / 500000;
   };
   struct BeamPos {
     uint64_t Frame = 0;  // frames since the time origin, counted from display line 0

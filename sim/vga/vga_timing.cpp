@@ -49,6 +49,8 @@ void Vga::RefreshGeometry() {
   g.ByClockDen = ExactDivider(g.ClockDen);
   g.ByLineDots = ExactDivider(g.LineDots);
   g.ByFrameDots = ExactDivider(g.FrameDots);
+  g.MaxElapsedIn64Bits = UINT64_MAX / g.ClockNum;
+  g.MaxDotsIn64Bits = (UINT64_MAX - g.ClockNum) / g.ClockDen;
   geo_ = g;
   RefreshStatusSpans();
 }
@@ -128,7 +130,7 @@ Vga::BeamPos Vga::PositionAt(SimTime t) const {
   const uint64_t elapsed = t > baseTime_ ? t - baseTime_ : 0;
   // floor(elapsed * ClockNum / ClockDen); the product fits 64 bits for days of
   // simulated time since the last timing change, and past that 128 bits are used.
-  const uint64_t dots = elapsed <= UINT64_MAX / geo_.ClockNum
+  const uint64_t dots = elapsed <= geo_.MaxElapsedIn64Bits
                             ? geo_.ByClockDen.Divide(elapsed * geo_.ClockNum)
                             : uint64_t((unsigned __int128)elapsed * geo_.ClockNum / geo_.ClockDen);
   const uint64_t total = base_.Dot + dots;
@@ -154,7 +156,7 @@ SimTime Vga::TimeOf(BeamPos p) const {
   if (p.Frame < base_.Frame || (p.Frame == base_.Frame && p.Dot <= base_.Dot)) return baseTime_;
   const uint64_t dots = (p.Frame - base_.Frame) * geo_.FrameDots + p.Dot - base_.Dot;
   const uint64_t ns =
-      dots <= (UINT64_MAX - geo_.ClockNum) / geo_.ClockDen
+      dots <= geo_.MaxDotsIn64Bits
           ? geo_.ByClockNum.Divide(dots * geo_.ClockDen + geo_.ClockNum - 1)
           : uint64_t(((unsigned __int128)dots * geo_.ClockDen + geo_.ClockNum - 1) / geo_.ClockNum);
   return baseTime_ + ns;

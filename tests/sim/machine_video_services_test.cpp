@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   false,
                   [](const ProgramRig& rig) {
-                    EXPECT_EQ(rig.m->ReadWord(0x43 * 4), 0x2000);
+                    EXPECT_EQ(rig.m->ReadWord(0x43 * 4), 0x5000);
                     EXPECT_EQ(rig.m->ReadWord(0x485), 16);
                     EXPECT_EQ(rig.m->ReadByte(0x484), 24);
                   }},
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   [](const ProgramRig& rig) {
                     EXPECT_EQ(rig.Word(kEs), 0xF000);
-                    EXPECT_EQ(rig.Word(kBp), 0x2000);
+                    EXPECT_EQ(rig.Word(kBp), 0x5000);
                     EXPECT_EQ(rig.Word(kCx), 16);
                     EXPECT_EQ(rig.Word(kDx) & 0xFF, 24);
                   }},
@@ -558,7 +558,7 @@ TEST(MachineVideoBios, AModeSetPointsInt43BackAtTheRomFont) {
                                       0xB8, 0x03, 0x00, 0xCD, 0x10, 0xCD, 0x20});
   ASSERT_EQ(rig.m->RunFrames(3), StopReason::Exited) << rig.m->StopDescription();
   EXPECT_EQ(rig.Word(0x400), 0x0300) << "int 43h while the program's font was set";
-  EXPECT_EQ(rig.m->ReadWord(0x43 * 4), 0x2000);
+  EXPECT_EQ(rig.m->ReadWord(0x43 * 4), 0x5000) << "int 43h is not the ROM's 8x8 font";
   EXPECT_EQ(rig.m->ReadWord(0x43 * 4 + 2), 0xF000);
   EXPECT_EQ(rig.m->ReadByte(0x484), 24);
   EXPECT_EQ(rig.m->ReadWord(0x485), 16);

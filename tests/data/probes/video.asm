@@ -412,8 +412,12 @@ main:
         mov     ax, 0x1120
         int     0x10
         pop     es
+        ; A mode set points int 43h at the ROM's 8x8 font.
         mov     ax, 0x0003
         int     0x10
+        mov     bh, 3
+        call    Int43LessRomFont
+        FIELD   "int43_less_rom_8x8_after_mode_3"
         jmp     Exit
 
 string_hi: db   "Hi"
