@@ -2,7 +2,8 @@
 ; every word, the old ones read the grey keys as their white twins and drop the keys the
 ; 84-key keyboard lacks; the keyboard flags the BIOS keeps. Then keys typed on the
 ; keyboard (keyboard.keys, in the same order): the enhanced keyboard's words for each
-; combination, the shift flags while keys are held, Print Screen through int 5.
+; combination, the shift flags while keys are held, Print Screen through int 5, Ctrl+Break
+; through int 1Bh.
 %include "probe.inc"
 
 main:
@@ -144,6 +145,11 @@ Int5Counter:
         iret
 int5_calls: dw  0
 old_int5: dd    0
+Int1bCounter:
+        inc     word [cs:int1b_calls]
+        iret
+int1b_calls: dw 0
+old_vector: dd  0
 
 ReadTyped:
         call    KeepFlags
@@ -225,6 +231,33 @@ ReadTyped:
         mov     al, [0]
         pop     ds
         FIELD8  "printscreen_status"
+        ; Ctrl+Break into the probe's int 1Bh: a zero word in the buffer, 0040:0071 bit 7.
+        mov     ax, 0x351B
+        int     0x21
+        mov     [old_vector], bx
+        mov     [old_vector + 2], es
+        mov     ax, 0x251B
+        mov     dx, Int1bCounter
+        int     0x21
+        push    ds
+        mov     ax, 0x40
+        mov     ds, ax
+        mov     byte [0x71], 0
+        pop     ds
+        TYPED   "ctrl_break"
+        mov     ax, [int1b_calls]
+        FIELD   "int1b_calls"
+        push    ds
+        mov     ax, 0x40
+        mov     ds, ax
+        mov     al, [0x71]
+        pop     ds
+        FIELD8  "bda_471_break"
+        push    ds
+        mov     ax, 0x251B
+        lds     dx, [old_vector]
+        int     0x21
+        pop     ds
         call    KeysDone
         call    KeepFlags
         FLAGS   "at_end"
