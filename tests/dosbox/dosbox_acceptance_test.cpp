@@ -386,6 +386,9 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   const ScrollCase& c = GetParam();
   dosbox::Options options;
   options.Video = true;
+  // Beside stress-ng the whole test has taken up to 112 s: the runner gets more than its
+  // default 90 s.
+  options.TimeoutSeconds = 180;
   // Timed in DOSBox's own frames (3.5 s of opening, 5 s per key, 0.4 s between), so a
   // loaded host that slows DOSBox down does not cut the scrolling short.
   options.Keys = std::string("waitframes 245; holdframes ") + c.DownKey +
