@@ -23,7 +23,13 @@ export const ProbeDifferences = [
   {
     Probe: "KEYBOARD", Field: "grey_ins_417", Pcsim: "80", DosBoxX: "00", Right: "pcsim",
     Why: "Insert's make code toggles the insert state, bit 7 of 0040:0017, as it stores 52E0h; " +
-         "DOSBox-X sets the Insert-held bit of 0040:0018 but leaves the state as it was.",
+         "DOSBox-X sets the Insert-held bit of 0040:0018 on the make but toggles the state only " +
+         "when the key goes up.",
+  },
+  {
+    Probe: "KEYBOARD", Field: "grey_ins_again_417", Pcsim: "00", DosBoxX: "80", Right: "pcsim",
+    Why: "The same toggle on the make: the second Insert turns the state off as its word comes; " +
+         "DOSBox-X still shows the first Insert's toggle, made when that key went up.",
   },
   {
     Probe: "KEYBOARD", Field: "printscreen_status", Pcsim: "FF", DosBoxX: "00", Right: "pcsim",

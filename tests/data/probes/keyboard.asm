@@ -221,6 +221,7 @@ ReadTyped:
         TYPED   "grey_ins"
         FLAGS   "grey_ins"
         TYPED   "grey_ins_again"
+        FLAGS   "grey_ins_again"
         ; Print Screen leaves no key: the next word is the key typed after it.
         TYPED   "after_printscreen"
         mov     ax, [int5_calls]
