@@ -23,7 +23,13 @@ export const ProbeDifferences = [
   {
     Probe: "KEYBOARD", Field: "grey_ins_417", Pcsim: "80", DosBoxX: "00", Right: "pcsim",
     Why: "Insert's make code toggles the insert state, bit 7 of 0040:0017, as it stores 52E0h; " +
-         "DOSBox-X sets the Insert-held bit of 0040:0018 but leaves the state as it was.",
+         "DOSBox-X sets the Insert-held bit of 0040:0018 on the make but toggles the state only " +
+         "when the key goes up.",
+  },
+  {
+    Probe: "KEYBOARD", Field: "grey_ins_again_417", Pcsim: "00", DosBoxX: "80", Right: "pcsim",
+    Why: "The same toggle on the make: the second Insert turns the state off as its word comes; " +
+         "DOSBox-X still shows the first Insert's toggle, made when that key went up.",
   },
   {
     Probe: "KEYBOARD", Field: "printscreen_status", Pcsim: "FF", DosBoxX: "00", Right: "pcsim",
@@ -47,6 +53,11 @@ export const ProbeDifferences = [
   {
     Probe: "KEYBOARD", Field: "at_end_417", Pcsim: "00", DosBoxX: "10", Right: "DOSBox-X",
     Why: "The same Ctrl+Scroll Lock toggles the Scroll Lock state, bit 4 of 0040:0017.",
+  },
+  {
+    Probe: "KEYBOARD", Field: "int15_4f_called", Pcsim: "00", DosBoxX: "01", Right: "DOSBox-X",
+    Why: "A BIOS for the enhanced keyboard offers every scan code to int 15h AH=4Fh (the keyboard " +
+         "intercept) before it acts on it; pcsim's keyboard BIOS does not call int 15h.",
   },
   {
     Probe: "DOS", Field: "dos_3f_cursor_after#2", Pcsim: "0B00", DosBoxX: "0A02", Right: "pcsim",

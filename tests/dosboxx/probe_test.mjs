@@ -60,7 +60,6 @@ function RunProbeInPcsim(name) {
 async function RunProbesInDosBoxX(names) {
   const files = Object.fromEntries(names.map((n) => [`${n}.EXE`, readFileSync(join(ProbeDir(), `${n}.EXE`))]));
   const batch = ["@ECHO OFF", ...names.map((n) => `${n}.EXE > ${n}.TXT`), "ECHO done> DONE.TXT"].join("\r\n") + "\r\n";
-  // The probe that runs is the last whose output file the batch has opened.
   const scripts = new Map(names.filter(HasKeys).map((n) => [n, KeyEvents(readFileSync(KeyScriptPath(n), "utf8"))]));
   const typed = new Set();
   let playing = null;
@@ -68,10 +67,11 @@ async function RunProbesInDosBoxX(names) {
     files, batch, collect: names.map((n) => `${n}.TXT`), timeoutMs: 60000,
     onFrame: (frame, rgb, width, height, machine) => {
       if (playing || !MarkerShows(rgb, width, height)) return;
+      // The probe that runs is the last whose output file the batch has opened.
       const current = names.filter((n) => machine.Exists(`${n}.TXT`)).pop();
       if (!scripts.has(current) || typed.has(current)) return;
       typed.add(current);
-      playing = { events: scripts.get(current).events, startMs: machine.EmulatedMs(), next: 0 };
+      playing = { name: current, events: scripts.get(current).events, startMs: machine.EmulatedMs(), next: 0 };
     },
     onTime: (machine) => {
       if (!playing) return;
@@ -84,8 +84,8 @@ async function RunProbesInDosBoxX(names) {
     },
   }).catch((e) => {
     // A probe that waits for a key it never gets holds the batch until the time runs out.
-    const typing = [...typed].map((n) => `${n} (${n === [...typed].pop() && playing ? `${playing.next} of ` +
-                                  `${playing.events.length} key events sent` : "all its keys sent"})`);
+    const typing = [...typed].map((n) => (playing?.name === n ? `${n} (${playing.next} of ${playing.events.length} ` +
+                                          "key events sent)" : `${n} (all its keys sent)`));
     throw new Error(`${e.message}; keys typed for: ${typing.join(", ") || "no probe"}`);
   });
   for (const name of scripts.keys()) assert.ok(typed.has(name), `DOSBox-X: ${name}.EXE never showed that it waits for keys`);

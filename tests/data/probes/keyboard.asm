@@ -3,7 +3,7 @@
 ; 84-key keyboard lacks; the keyboard flags the BIOS keeps. Then keys typed on the
 ; keyboard (keyboard.keys, in the same order): the enhanced keyboard's words for each
 ; combination, the shift flags while keys are held, Print Screen through int 5, Ctrl+Break
-; through int 1Bh.
+; through int 1Bh, and the scan codes int 15h AH=4Fh is offered.
 %include "probe.inc"
 
 main:
@@ -150,6 +150,13 @@ Int1bCounter:
         iret
 int1b_calls: dw 0
 old_vector: dd  0
+; Counts AH=4Fh and goes on to the handler it replaced, for that call and every other.
+Int15Counter:
+        cmp     ah, 0x4F
+        jne     .chain
+        inc     word [cs:int15_4f_calls]
+.chain: jmp     far [cs:old_vector]
+int15_4f_calls: dw 0
 
 ReadTyped:
         call    KeepFlags
@@ -214,6 +221,7 @@ ReadTyped:
         TYPED   "grey_ins"
         FLAGS   "grey_ins"
         TYPED   "grey_ins_again"
+        FLAGS   "grey_ins_again"
         ; Print Screen leaves no key: the next word is the key typed after it.
         TYPED   "after_printscreen"
         mov     ax, [int5_calls]
@@ -255,6 +263,23 @@ ReadTyped:
         FIELD8  "bda_471_break"
         push    ds
         mov     ax, 0x251B
+        lds     dx, [old_vector]
+        int     0x21
+        pop     ds
+        ; The enhanced BIOS offers each scan code to int 15h AH=4Fh before it acts on it.
+        mov     ax, 0x3515
+        int     0x21
+        mov     [old_vector], bx
+        mov     [old_vector + 2], es
+        mov     ax, 0x2515
+        mov     dx, Int15Counter
+        int     0x21
+        TYPED   "with_int15_hooked"
+        cmp     word [int15_4f_calls], 0
+        setne   al
+        FIELD8  "int15_4f_called"
+        push    ds
+        mov     ax, 0x2515
         lds     dx, [old_vector]
         int     0x21
         pop     ds
