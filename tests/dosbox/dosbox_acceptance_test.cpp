@@ -344,17 +344,33 @@ int BarPeriod(const std::vector<std::vector<uint8_t>>& tables) {
   return 0;
 }
 
-// Which of the bars' `period` steps a picture shows: the loop frame (from the third) whose
-// table its background follows on every line, tried from `after` + 1 on; -1 if none.
-int BarStep(const screen::ForegroundMask& mask, const std::vector<std::vector<uint8_t>>& tables,
-            int period, int after) {
-  for (int n = 1; n <= period; ++n) {
-    const int step = ((after < 0 ? 0 : after) + n) % period;
+// Which of the bars' `period` steps a picture shows (the loop frame, from the third, whose
+// table its background follows on every line), and the refreshes since the frame before.
+struct BarReading {
+  int Step = -1;      // -1 when it cannot be told
+  int Refreshes = 1;  // taken as one unless both frames' steps are known
+};
+
+BarReading ReadBarStep(const screen::ForegroundMask& mask,
+                       const std::vector<std::vector<uint8_t>>& tables, int period, int after) {
+  const auto fits = [&](int step) {
     const screen::RasterMatch m =
         screen::MatchRasterTable(mask, tables[2 + step], 0, 337, 1, CrossLevels);
-    if (m.Checked >= 100 && m.Mismatched.empty()) return step;
+    return m.Checked >= 100 && m.Mismatched.empty();
+  };
+  if (after >= 0) {
+    // The next step first; then one or two refreshes the capture missed; then none at all.
+    for (int k : {1, 2, 3, 0}) {
+      if (fits((after + k) % period)) return {(after + k) % period, k};
+    }
   }
-  return -1;
+  // Nothing to go on from: a step only where no second one fits as well, since where the
+  // bars glide slowly neighbouring steps may both fit within a line.
+  int found = -1, fitting = 0;
+  for (int step = 0; step < period; ++step) {
+    if (fits(step)) found = step, ++fitting;
+  }
+  return {fitting == 1 ? found : -1, 1};
 }
 
 // One frame's window row, -1 unless the finder is sure: a real window matches nearly
@@ -485,23 +501,21 @@ TEST_P(DosBoxScrollTest, WholeSessionScrollsOneRowAFrameAndEndsWithTheCreditLine
   track.Refreshes.assign(frames, 1);
   int lastStep = -1, missed = 0, stepsRead = 0;
   for (int i = 0; i < frames; ++i) {
-    int step = -1;
+    BarReading bars;
     if (track.Top[i] >= 0 && (moves(i) || moves(i + 1))) {
       screen::TextScreen shown = text;
       shown.StartRow = track.Top[i];
       const pcsim::Image image = pcsim::ReadPng(dosbox::FramePath(run, i));
-      step = BarStep(screen::ReadForeground(image, shown, 337), pcsimTables, period, lastStep);
-      stepsRead += step >= 0;
+      bars = ReadBarStep(screen::ReadForeground(image, shown, 337), pcsimTables, period, lastStep);
+      stepsRead += bars.Step >= 0;
     }
-    if (step >= 0 && lastStep >= 0) {
-      track.Refreshes[i] = (step - lastStep + period) % period;
-      missed += std::max(track.Refreshes[i] - 1, 0);
-      if (track.Refreshes[i] != 1) {
-        log += "# frame " + std::to_string(i) + ": " + std::to_string(track.Refreshes[i]) +
-               " refreshes since the frame before\n";
-      }
+    track.Refreshes[i] = bars.Refreshes;
+    missed += std::max(bars.Refreshes - 1, 0);
+    if (bars.Refreshes != 1) {
+      log += "# frame " + std::to_string(i) + ": " + std::to_string(bars.Refreshes) +
+             " refreshes since the frame before\n";
     }
-    lastStep = step;
+    lastStep = bars.Step;
   }
   FILE* out = std::fopen((run.Folder + "/frames.txt").c_str(), "w");
   if (out) {
