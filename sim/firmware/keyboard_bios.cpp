@@ -222,8 +222,10 @@ ShiftKey UpdateShiftState(uint8_t code, bool release, bool e0, ShiftState& s) {
       setBit(flags2, kNumDown, !release);
       break;
     case 0x46:
-      if (!release && (flags & kCtrl)) {
-        handled = false;  // Ctrl+Break, below
+      // After E0 it is the Pause key's Break, which the keyboard sends while Ctrl is held
+      // (E0 46 E0 C6): Ctrl+Break, below. Without E0 it is Scroll Lock, Ctrl or not.
+      if (e0) {
+        handled = release || !(flags & kCtrl);
         break;
       }
       if (!release && !(flags2 & kScrollDown)) flags ^= kScrollLock;
@@ -281,8 +283,8 @@ void KeyboardBios::LeavePause() {
   cpu_.WriteRegs(r);
 }
 
-// Ctrl+Break: the buffer is emptied, a zero word stored, the break flag set, and int 1Bh
-// called; its IRET lands on the keyboard handler's own IRET.
+// Ctrl+Break (Ctrl+Pause on the enhanced keyboard): the buffer is emptied, a zero word stored, the
+// break flag set, and int 1Bh called; its IRET lands on the keyboard handler's own IRET.
 void KeyboardBios::CtrlBreak() {
   cpu_.WriteWord(bda::kKeyTail, cpu_.ReadWord(bda::kKeyHead));
   PutKey(0x0000);
@@ -419,7 +421,7 @@ void KeyboardBios::Process(uint8_t b) {
     host_.Reboot("Ctrl+Alt+Del reached the BIOS: the PC reboots");
     return;
   }
-  if (code == 0x46 && (flags & kCtrl)) {
+  if (code == 0x46 && e0) {
     CtrlBreak();
     return;
   }

@@ -1,4 +1,4 @@
-// The keyboard itself: the keys held and its typematic repeat, sending scan code set 1
+// The keyboard itself: the Ctrl keys held and its typematic repeat, sending scan code set 1
 // bytes to the keyboard controller. Whoever presses the keys (a key script, the window's
 // host keys) does so through Press and Release.
 #pragma once
@@ -34,6 +34,7 @@ class Keyboard {
 
   Sender send_;
   bool numLockWrap_ = false;
+  uint8_t ctrlDown_ = 0;  // bit 0 left Ctrl, bit 1 right Ctrl held
   std::optional<KeyInfo> typematicKey_;
   SimTime nextRepeat_ = 0;
 };

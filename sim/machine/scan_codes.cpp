@@ -98,7 +98,9 @@ std::optional<KeyInfo> FindKey(const std::string& name) {
   return it->second;
 }
 
-std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap) {
+std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap, bool ctrlHeld) {
+  // With Ctrl down the Pause key is Break: Scroll Lock's code behind E0, make and break.
+  if (key.IsPause && ctrlHeld) return {0xE0, 0x46, 0xE0, 0xC6};
   if (key.IsPause) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
   std::vector<uint8_t> out;
   if (numLockWrap && GetsNumLockWrap(key)) out = {0xE0, 0x2A};

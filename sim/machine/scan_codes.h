@@ -20,8 +20,9 @@ struct KeyInfo {
 std::optional<KeyInfo> FindKey(const std::string& name);
 
 // numLockWrap: the keyboard's Num Lock fake shifts around a grey arrow or block key
-// (0xE0 0x2A before the make, 0xE0 0xAA after the break).
-std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap);
+// (0xE0 0x2A before the make, 0xE0 0xAA after the break). ctrlHeld: a Ctrl key is down,
+// which makes the Pause key Break.
+std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap, bool ctrlHeld = false);
 std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap);
 std::vector<uint8_t> RepeatBytes(const KeyInfo& key);
 

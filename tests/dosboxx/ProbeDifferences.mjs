@@ -37,24 +37,6 @@ export const ProbeDifferences = [
          "printer; with no printer it fails and leaves FFh. DOSBox-X's handler leaves it untouched.",
   },
   {
-    Probe: "KEYBOARD", Field: "ctrl_break", Pcsim: "0000", DosBoxX: "FFFF", Right: "DOSBox-X",
-    Why: "The enhanced keyboard sends Break as E0 46 (Ctrl+Pause), and its BIOS takes 46 with Ctrl " +
-         "as Break only after E0; a plain Ctrl+Scroll Lock (1D 46) toggles Scroll Lock. pcsim's BIOS " +
-         "takes it as Break, as the 84-key keyboard's does: it stores 0000h.",
-  },
-  {
-    Probe: "KEYBOARD", Field: "int1b_calls", Pcsim: "0001", DosBoxX: "0000", Right: "DOSBox-X",
-    Why: "The same Ctrl+Scroll Lock: no Break, so no int 1Bh.",
-  },
-  {
-    Probe: "KEYBOARD", Field: "bda_471_break", Pcsim: "80", DosBoxX: "00", Right: "DOSBox-X",
-    Why: "The same Ctrl+Scroll Lock: no Break, so 0040:0071 bit 7 stays clear.",
-  },
-  {
-    Probe: "KEYBOARD", Field: "at_end_417", Pcsim: "00", DosBoxX: "10", Right: "DOSBox-X",
-    Why: "The same Ctrl+Scroll Lock toggles the Scroll Lock state, bit 4 of 0040:0017.",
-  },
-  {
     Probe: "DOS", Field: "dos_3f_cursor_after#2", Pcsim: "0B00", DosBoxX: "0A02", Right: "pcsim",
     Why: "3Fh on the console takes a whole line, up to Enter, into DOS's buffer and returns CX " +
          "bytes of it; DOSBox-X returns as soon as CX characters are typed, before the Enter. " +

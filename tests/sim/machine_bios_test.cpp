@@ -257,6 +257,46 @@ TEST(MachineKeyboardBios, CtrlBreakCallsInt1BAndLeavesAZeroWord) {
   EXPECT_NE(std::find(ev.begin(), ev.end(), "ctrl-break"), ev.end());
 }
 
+// Typed keys on the enhanced keyboard: Ctrl+Pause is Break; Ctrl+Scroll Lock, which
+// sends no E0, is Scroll Lock.
+struct TypedBreakCase {
+  const char* Name;
+  const char* Script;
+  bool Breaks;
+};
+
+inline void PrintTo(const TypedBreakCase& c, std::ostream* os) { *os << c.Name; }
+
+class MachineKeyboardBreak : public ::testing::TestWithParam<TypedBreakCase> {};
+
+TEST_P(MachineKeyboardBreak, OnlyCtrlPauseBreaks) {
+  const TypedBreakCase& c = GetParam();
+  ProgramRig rig("keyboard_bios");
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript(std::string("wait 2; tap a; ") + c.Script, steps, error)) << error;
+  KeyScriptPlayer keys(*rig.m, steps);
+  ASSERT_EQ(rig.m->RunFrames(30), StopReason::FrameLimit) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Byte(kCount1B), c.Breaks ? 1 : 0) << "int 1Bh calls";
+  EXPECT_EQ(rig.m->ReadByte(kBdaBreakFlag) & 0x80, c.Breaks ? 0x80 : 0);
+  EXPECT_EQ(KeyBuffer(*rig.m), c.Breaks ? std::vector<uint16_t>{0x0000}  // the 'a' flushed
+                                        : std::vector<uint16_t>{0x1E61});
+  EXPECT_EQ(rig.m->ReadByte(kBdaShiftFlags) & 0x10, c.Breaks ? 0 : 0x10) << "Scroll Lock state";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MachineKeyboardBreak,
+    ::testing::Values(
+        TypedBreakCase{"LeftCtrlPause", "press lctrl; tap pause; release lctrl", true},
+        TypedBreakCase{"RightCtrlPause", "press rctrl; tap pause; release rctrl", true},
+        TypedBreakCase{"CtrlAltPause",
+                       "press lctrl; press lalt; tap pause; release lalt; "
+                       "release lctrl",
+                       true},
+        TypedBreakCase{"LeftCtrlScrollLock", "press lctrl; tap scrolllock; release lctrl", false},
+        TypedBreakCase{"RightCtrlScrollLock", "press rctrl; tap scrolllock; release rctrl", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(MachineKeyboardBios, CtrlAltDelReboots) {
   ProgramRig rig("keyboard_bios");
   ASSERT_EQ(rig.m->RunFrames(1), StopReason::FrameLimit);
