@@ -55,7 +55,16 @@ function makeSite() {
 function send(port, path, { method = "GET", headers = {} } = {}) {
   return new Promise((resolve, reject) => {
     const req = request(
-      { host: "127.0.0.1", port, path, method, headers: { Host: `127.0.0.1:${port}`, ...headers } },
+      // A connection of its own: a kept-alive one from an earlier test's server on the same
+      // port would be answered by that server.
+      {
+        host: "127.0.0.1",
+        port,
+        path,
+        method,
+        agent: false,
+        headers: { Host: `127.0.0.1:${port}`, ...headers },
+      },
       (res) => {
         const parts = [];
         res.on("data", (d) => parts.push(d));
