@@ -51,11 +51,21 @@ function makeSite() {
   return { root, site, script };
 }
 
-// A raw request: the path goes on the wire exactly as given.
+// A raw request: the path goes on the wire exactly as given, on a connection of its own.
+// (Node's shared agent keeps connections alive: a request could otherwise go to an earlier
+// test's server that was closed but still answered on its open connection, from a folder
+// already removed, when a later server got the same port number.)
 function send(port, path, { method = "GET", headers = {} } = {}) {
   return new Promise((resolve, reject) => {
     const req = request(
-      { host: "127.0.0.1", port, path, method, headers: { Host: `127.0.0.1:${port}`, ...headers } },
+      {
+        host: "127.0.0.1",
+        port,
+        path,
+        method,
+        agent: false,
+        headers: { Host: `127.0.0.1:${port}`, ...headers },
+      },
       (res) => {
         const parts = [];
         res.on("data", (d) => parts.push(d));
