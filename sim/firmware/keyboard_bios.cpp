@@ -325,10 +325,53 @@ bool KeyboardBios::PrefixByte(uint8_t b, uint8_t flags3) {
   return false;
 }
 
-// One byte from the controller per interrupt.
+// A vector still at the ROM's own stub: nothing but this BIOS would answer a call.
+bool KeyboardBios::VectorIsTheRoms(uint8_t vector) const {
+  return cpu_.ReadWord(vector * 4u) == StubOffset(vector) &&
+         cpu_.ReadWord(vector * 4u + 2) == kBiosSegment;
+}
+
+// Calls int 15h with function ax and these flags; its return lands on the ROM's code at
+// resume, with the interrupted program's AX on the stack beneath.
+void KeyboardBios::CallSystemServices(uint16_t ax, uint16_t flags, uint16_t resume) {
+  cpu_.Push16(cpu_.ReadRegs().Ax());
+  cpu_.ReturnVia(kBiosSegment, resume, flags);
+  CpuRegs r = cpu_.ReadRegs();  // SP as the pushes left it
+  r.SetAx(ax);
+  cpu_.WriteRegs(r);
+  cpu_.ReturnViaVector(0x15, flags);
+}
+
+// One byte from the controller per interrupt. The enhanced keyboard's BIOS first offers
+// it to int 15h AH=4Fh with CF set: a handler there may change AL, or clear CF to have
+// the byte ignored. The ROM's own int 15h gives it back unchanged, so while the vector
+// is the ROM's the byte goes straight on.
 void KeyboardBios::Interrupt() {
-  uint8_t b = host_.ReadKeyboardData();
+  const uint8_t b = host_.ReadKeyboardData();
   bytes_.push_back(b);
+  if (VectorIsTheRoms(0x15)) {
+    Process(b);
+    return;
+  }
+  const uint16_t flags = uint16_t(cpu_.ReadRegs().Eflags & ~(kIf | kTf));
+  CallSystemServices(uint16_t(0x4F00 | b), uint16_t(flags | kCf), kKeyInterceptReturn);
+}
+
+void KeyboardBios::InterceptReturned() {
+  const CpuRegs answer = cpu_.ReadRegs();
+  const uint16_t ax = cpu_.Pop16();
+  CpuRegs r = cpu_.ReadRegs();  // SP as the pop left it
+  r.SetAx(ax);
+  cpu_.WriteRegs(r);
+  const uint8_t b = answer.Al();
+  const bool keep = answer.Eflags & kCf;
+  if (keep)
+    Process(b);
+  else
+    EndOfInterrupt();
+}
+
+void KeyboardBios::Process(uint8_t b) {
   uint8_t flags = cpu_.ReadByte(bda::kShiftFlags), flags2 = cpu_.ReadByte(bda::kShiftFlags2);
   uint8_t flags3 = cpu_.ReadByte(bda::kKeyFlags3);
   bool e0 = e0_;
@@ -502,6 +545,20 @@ void KeyboardBios::PrintScreen() {
   // 0050:0000 is the print-screen status: FFh, the last one failed.
   cpu_.WriteByte(bda::kPrintScreenStatus, 0xFF);
   cpu_.Event("print screen");
+}
+
+}  // namespace pcsim
+
+namespace pcsim {
+
+bool KeyboardBios::SystemService(const CpuRegs& r) {
+  switch (r.Ah()) {
+    case 0x4F:  // the keyboard intercept: the scan code in AL goes on, CF set
+      cpu_.SetStackedFlag(kCf, true);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace pcsim

@@ -32,6 +32,11 @@ class KeyboardBios {
   // One int 16h call: the key buffer and the shift flags. It sets the CPU's registers
   // itself (a read waits in the ROM for a key); false for a function it does not have.
   bool Service(const CpuRegs& r);
+  // int 15h AH=4Fh has returned to the ROM: its AL and CF say what becomes of the byte.
+  void InterceptReturned();
+  // int 15h's functions this BIOS serves itself: 4Fh, the byte goes on unchanged; false
+  // for the others.
+  bool SystemService(const CpuRegs& r);
   // The pause loop's exit IRET is reached: the caller's DS comes back from the stack.
   void LeavePause();
   // int 5's own handler: the screen would go to the printer, and there is none.
@@ -40,6 +45,9 @@ class KeyboardBios {
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:
+  bool VectorIsTheRoms(uint8_t vector) const;
+  void CallSystemServices(uint16_t ax, uint16_t flags, uint16_t resume);
+  void Process(uint8_t b);
   bool PrefixByte(uint8_t b, uint8_t flags3);
   void Pause();
   void CtrlBreak();

@@ -856,6 +856,9 @@ void Machine::WireRomCode() {
     MemorySize(link_, r);
     WriteRegs(r);
   });
+  stub(0x15, [this] {
+    CallService(0x15, [this](CpuRegs& r) { return keyboardBios_.SystemService(r); });
+  });
   stub(0x16,
        [this] { CallService(0x16, [this](CpuRegs& r) { return keyboardBios_.Service(r); }); });
   stub(0x1A, [this] {
@@ -877,6 +880,7 @@ void Machine::WireRomCode() {
       if (dos_.Resume(at)) CallDos();
     });
   romCode_.emplace(kPauseLoopExit, [this] { keyboardBios_.LeavePause(); });
+  romCode_.emplace(kKeyInterceptReturn, [this] { keyboardBios_.InterceptReturned(); });
 }
 
 void Machine::OnRomCode(uint64_t address) {

@@ -55,11 +55,6 @@ export const ProbeDifferences = [
     Why: "The same Ctrl+Scroll Lock toggles the Scroll Lock state, bit 4 of 0040:0017.",
   },
   {
-    Probe: "KEYBOARD", Field: "int15_4f_called", Pcsim: "00", DosBoxX: "01", Right: "DOSBox-X",
-    Why: "A BIOS for the enhanced keyboard offers every scan code to int 15h AH=4Fh (the keyboard " +
-         "intercept) before it acts on it; pcsim's keyboard BIOS does not call int 15h.",
-  },
-  {
     Probe: "DOS", Field: "dos_3f_cursor_after#2", Pcsim: "0B00", DosBoxX: "0A02", Right: "pcsim",
     Why: "3Fh on the console takes a whole line, up to Enter, into DOS's buffer and returns CX " +
          "bytes of it; DOSBox-X returns as soon as CX characters are typed, before the Enter. " +

@@ -111,5 +111,27 @@ TEST(MachineKeyServicesFlags, PrintScreenCallsInt5) {
       << "Print Screen stores no key";
 }
 
+// key_intercept.asm's data block.
+constexpr uint16_t kInterceptWanted = 0x400, kInterceptCalls = 0x406, kInterceptKeys = 0x40C;
+
+TEST(MachineKeyIntercept, AnInt15HookSwallowsOneScanCodeAndChangesAnother) {
+  // The hook swallows a's make code, turns b's into c's, and leaves d's to the ROM.
+  ProgramRig rig("key_intercept");
+  rig.SetByte(kInterceptWanted, 2);
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("wait 3; tap a; tap b; tap d", steps, error)) << error;
+  KeyScriptPlayer keys(*rig.m, steps);
+  ASSERT_EQ(rig.m->RunFrames(200), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Word(kInterceptKeys), 0x2E63) << "b's make code came through as c's";
+  EXPECT_EQ(rig.Word(kInterceptKeys + 2), 0x2064);
+  EXPECT_EQ(rig.m->ReadWord(pc::kBdaKeyHead), rig.m->ReadWord(pc::kBdaKeyTail))
+      << "a's make code was swallowed: nothing else is in the buffer";
+  // a's and b's make and break codes and d's make code come before the program ends.
+  EXPECT_GE(rig.Word(kInterceptCalls), 5) << "every make and break code is offered";
+  EXPECT_TRUE(rig.m->Record().UnknownServices().empty())
+      << "the ROM's int 15h serves AH=4Fh for the codes the hook hands on";
+}
+
 }  // namespace
 }  // namespace pcsim::test

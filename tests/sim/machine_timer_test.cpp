@@ -105,14 +105,14 @@ TEST(MachineTimerIrq, MaskedAtTheControllerTheTimerRaisesNoInterrupt) {
 }
 
 TEST(MachineUnknownServices, AVectorReachingTheDefaultStubIsRecorded) {
-  // int 15h AX=4F00h; mov ah,2; int 1Ah; mov ah,0; int 1Ah; int 20h
-  ProgramRig rig(std::vector<uint8_t>{0xB8, 0x00, 0x4F, 0xCD, 0x15, 0xB4, 0x02, 0xCD, 0x1A, 0xB4,
+  // int 15h AX=8800h (extended memory size); mov ah,2; int 1Ah; mov ah,0; int 1Ah; int 20h
+  ProgramRig rig(std::vector<uint8_t>{0xB8, 0x00, 0x88, 0xCD, 0x15, 0xB4, 0x02, 0xCD, 0x1A, 0xB4,
                                       0x00, 0xCD, 0x1A, 0xCD, 0x20});
   ASSERT_EQ(rig.m->RunFrames(5), StopReason::Exited) << rig.m->StopDescription();
   const std::vector<ServiceCall> unknown = rig.m->Record().UnknownServices();
   ASSERT_EQ(unknown.size(), 2u);
   EXPECT_EQ(unknown[0].Interrupt, 0x15);
-  EXPECT_EQ(unknown[0].Ax, 0x4F00);
+  EXPECT_EQ(unknown[0].Ax, 0x8800);
   EXPECT_EQ(unknown[1].Interrupt, 0x1A);
   EXPECT_EQ(unknown[1].Ax >> 8, 0x02);  // the clock chip's time: not served here
 }

@@ -51,13 +51,12 @@ function makeSite() {
   return { root, site, script };
 }
 
-// A raw request: the path goes on the wire exactly as given, on a connection of its own.
-// (Node's shared agent keeps connections alive: a request could otherwise go to an earlier
-// test's server that was closed but still answered on its open connection, from a folder
-// already removed, when a later server got the same port number.)
+// A raw request: the path goes on the wire exactly as given.
 function send(port, path, { method = "GET", headers = {} } = {}) {
   return new Promise((resolve, reject) => {
     const req = request(
+      // A connection of its own: a kept-alive one from an earlier test's server on the same
+      // port would be answered by that server.
       {
         host: "127.0.0.1",
         port,
