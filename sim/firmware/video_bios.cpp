@@ -1,4 +1,5 @@
 // The video BIOS (int 10h) on top of the VGA model, for the 80-column colour text mode.
+#include <algorithm>
 #include <vector>
 
 #include "firmware/video_bios.h"
@@ -71,6 +72,9 @@ void VideoBios::TeletypeOn(uint8_t page, uint8_t ch) {
   uint8_t column = uint8_t(cursor), row = uint8_t(cursor >> 8);
   int columns = bus_.ReadWord(bda::kColumns);
   int rows = bus_.ReadByte(bda::kLastRow) + 1;
+  // A scroll fills the new bottom row with the attribute at the cursor before it moves:
+  // the cell a character goes into, or the one a line feed leaves.
+  const uint8_t fill = TextByte(CellOffset(page, std::min<int>(row, rows - 1), column) + 1);
   switch (ch) {
     case 0x07:
       return;  // bell: the speaker is not modelled
@@ -92,9 +96,7 @@ void VideoBios::TeletypeOn(uint8_t page, uint8_t ch) {
     }
   }
   if (row >= rows) {
-    // The new bottom row takes the attribute of the cell at the cursor on the last row.
-    ScrollPageUp(page, 1, TextByte(CellOffset(page, rows - 1, column) + 1), 0, 0, rows - 1,
-                 columns - 1);
+    ScrollPageUp(page, 1, fill, 0, 0, rows - 1, columns - 1);
     row = uint8_t(rows - 1);
   }
   SetCursorOf(page, row, column);

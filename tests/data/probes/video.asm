@@ -1,7 +1,8 @@
 ; The video BIOS in mode 3: its data area fields and CRT controller registers after the
 ; mode set, the cursor shape set through AH=01h, what AX=1112h and AX=1110h with 8- and
 ; 14-line fonts leave behind, and AH=0Fh after a mode set that keeps memory; the border
-; colour and the CGA palette, strings written with AH=13h on pages 0, 1 and 2, AH=08h,
+; colour and the CGA palette, strings written with AH=13h on pages 0, 1 and 2, the
+; teletype's scroll from the last cell of page 2, AH=08h,
 ; 09h, 0Ah on a page not shown and AH=07h on page 1, AX=1121h's int 43h and rows, AX=1114h and 1111h, AX=1A01h,
 ; AX=1124h; the ROM's 8x8 font: int 1Fh at its upper half, the glyphs AX=1112h loads
 ; against the ROM's (AX=1130h BH=3/4), AX=1102h, AX=1103h, AX=1123h's int 43h and rows, and AX=1120h.
@@ -262,6 +263,25 @@ main:
         FIELD   "int10_13_page2_cell_23_79"
         mov     ax, [es:(24 * 80) * 2]
         FIELD   "int10_13_page2_cell_24_0"
+        ; Teletype at the last column of the last row, page 2 shown: the new bottom row
+        ; takes the attribute at the cursor (the cell just written), not column 0's.
+        mov     ax, 0x0502
+        int     0x10
+        mov     word [es:(24 * 80) * 2], 0x0720
+        mov     word [es:(24 * 80 + 79) * 2], 0x4E20
+        mov     ah, 0x02
+        mov     bh, 2
+        mov     dx, 0x184F
+        int     0x10
+        mov     ax, 0x0E77
+        mov     bh, 2
+        int     0x10
+        mov     ax, [es:(23 * 80 + 79) * 2]
+        FIELD   "int10_0e_wrap_cell_23_79"
+        mov     ax, [es:(24 * 80 + 40) * 2]
+        FIELD   "int10_0e_wrap_fill_24_40"
+        mov     ax, 0x0500
+        int     0x10
         pop     es
         ; Characters written and read at page 1's cursor while page 0 is shown, then
         ; page 1 shown and scrolled down a row.
