@@ -75,6 +75,15 @@ export function DosBoxConf(machine) {
   return conf.replace(/^machine=vgaonly$/m, `machine=${machine}`);
 }
 
+// Ends the core before the run's caller goes on. Its runtime sets process.exitCode to
+// its own status (0) as it ends, which would hide a test that failed before from ctest:
+// the code as it was is put back.
+async function EndCore(ci) {
+  const exitCode = process.exitCode;
+  await ci.exit().catch(() => {});
+  process.exitCode = exitCode;
+}
+
 // Runs one machine. files: {name: Uint8Array}; batch: the text of RUN.BAT (see
 // web/RunBatch.mjs), which the settings' autoexec calls and which ends by writing DONE.TXT; onFrame(frame, rgb, width, height, machine) for every frame that changed
 // (frame counts display frames from the first one handed on, so unchanged ones leave
@@ -111,8 +120,7 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
       clearInterval(timer);
       onQuantum = null;
       finished = true;
-      reject(e);
-      ci.exit().catch(() => {});
+      EndCore(ci).then(() => reject(e));
     };
     const Finish = () => {
       if (finished || !exists("DONE.TXT")) return;
@@ -121,8 +129,7 @@ export async function RunDosBoxX({ machine = "vgaonly", files, batch, collect = 
       clearInterval(timer);
       const out = {};
       for (const name of collect) out[name] = exists(name) ? fs.readFile(name) : null;
-      resolve({ files: out, frames: lastFrame + 1, emulatedMs });
-      ci.exit().catch(() => {});
+      EndCore(ci).then(() => resolve({ files: out, frames: lastFrame + 1, emulatedMs }));
     };
     const timer = setInterval(() => {
       if (Number(process.hrtime.bigint() - realStart) / 1e6 > timeoutMs) {
