@@ -156,5 +156,26 @@ TEST(MachineKeyIntercept, AltPrintScreenIsSysRqAndCallsInt15h85hDownAndUp) {
   EXPECT_TRUE(rig.m->Record().UnknownServices().empty());
 }
 
+TEST(MachineKeyIntercept, BreakAndPauseStillWorkBehindTheHook) {
+  // The hook hands these codes on: Ctrl+Pause breaks (its word 0000 is read), the Pause
+  // key pauses until the next key, which goes nowhere, and then d is read.
+  ProgramRig rig("key_intercept");
+  rig.SetByte(kInterceptWanted, 2);
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(
+      ParseKeyScript("wait 3; press lctrl; tap pause; release lctrl; wait 3; tap pause; "
+                     "wait 10; tap e; wait 3; tap d",
+                     steps, error))
+      << error;
+  KeyScriptPlayer keys(*rig.m, steps);
+  ASSERT_EQ(rig.m->RunFrames(300), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Word(kInterceptKeys), 0x0000) << "Ctrl+Break's word";
+  EXPECT_EQ(rig.Word(kInterceptKeys + 2), 0x2064) << "e ended the pause and was dropped";
+  const auto& ev = rig.m->Record().Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "ctrl-break"), ev.end());
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "pause"), ev.end());
+}
+
 }  // namespace
 }  // namespace pcsim::test
