@@ -18,6 +18,7 @@ constexpr uint16_t kPauseLoopExit = 0x141A;       // ... and leaves through this
 constexpr uint16_t kKeyWaitLoop = 0x1430;         // int 16h waits here for a key
 constexpr uint16_t kDosKeyWait = 0x1438;          // ... and DOS
 constexpr uint16_t kKeyInterceptReturn = 0x1440;  // int 9 goes on here after int 15h AH=4Fh
+constexpr uint16_t kSysReqReturn = 0x1442;        // ... and ends here after int 15h AH=85h
 constexpr uint16_t kConDeviceHeader = 0x1500;     // the CON driver's device header
 constexpr uint16_t kServedCodeEnd = 0x2000;       // code below this, from kStubBase, runs C++
 constexpr uint16_t kBiosFontOffset = 0x2000;      // the 8x16 font, 256 x 16 bytes

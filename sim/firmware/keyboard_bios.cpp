@@ -373,6 +373,23 @@ void KeyboardBios::InterceptReturned() {
     EndOfInterrupt();
 }
 
+// SysRq going down or up: int 15h AH=85h (AL 0 down, 1 up), with the keyboard's
+// interrupt ended and interrupts on, as a multitasker's hook expects it. The ROM's own
+// int 15h has nothing to do for it.
+void KeyboardBios::SysReq(bool release) {
+  EndOfInterrupt();
+  if (VectorIsTheRoms(0x15)) return;
+  const uint16_t flags = uint16_t((cpu_.ReadRegs().Eflags | kIf) & ~kTf);
+  CallSystemServices(release ? 0x8501 : 0x8500, flags, kSysReqReturn);
+}
+
+void KeyboardBios::SysReqReturned() {
+  const uint16_t ax = cpu_.Pop16();
+  CpuRegs r = cpu_.ReadRegs();  // SP as the pop left it
+  r.SetAx(ax);
+  cpu_.WriteRegs(r);
+}
+
 void KeyboardBios::Process(uint8_t b) {
   uint8_t flags = cpu_.ReadByte(bda::kShiftFlags), flags2 = cpu_.ReadByte(bda::kShiftFlags2);
   uint8_t flags3 = cpu_.ReadByte(bda::kKeyFlags3);
@@ -401,6 +418,10 @@ void KeyboardBios::Process(uint8_t b) {
   cpu_.WriteByte(bda::kShiftFlags, state.Flags);
   cpu_.WriteByte(bda::kShiftFlags2, state.Flags2);
   cpu_.WriteByte(bda::kKeyFlags3, state.Flags3);
+  if (code == 0x54 && bool(flags2 & kSysReqDown) == release) {
+    SysReq(release);  // a held SysRq's repeats say nothing more
+    return;
+  }
   if (kind == ShiftKey::CtrlNumLock) {
     Pause();  // Ctrl+Num Lock is the Pause of the old keyboards
     return;
@@ -553,10 +574,16 @@ void KeyboardBios::PrintScreen() {
 
 namespace pcsim {
 
-bool KeyboardBios::SystemService(const CpuRegs& r) {
+bool KeyboardBios::SystemService(const CpuRegs& in) {
+  CpuRegs r = in;
   switch (r.Ah()) {
     case 0x4F:  // the keyboard intercept: the scan code in AL goes on, CF set
       cpu_.SetStackedFlag(kCf, true);
+      return true;
+    case 0x85:  // SysRq: no multitasker to tell; AH 0, CF clear
+      r.SetAx(r.Al());
+      cpu_.WriteRegs(r);
+      cpu_.SetStackedFlag(kCf, false);
       return true;
     default:
       return false;

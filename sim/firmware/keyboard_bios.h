@@ -34,8 +34,10 @@ class KeyboardBios {
   bool Service(const CpuRegs& r);
   // int 15h AH=4Fh has returned to the ROM: its AL and CF say what becomes of the byte.
   void InterceptReturned();
-  // int 15h's functions this BIOS serves itself: 4Fh, the byte goes on unchanged; false
-  // for the others.
+  // int 15h AH=85h has returned to the ROM.
+  void SysReqReturned();
+  // int 15h's functions this BIOS serves itself: 4Fh, the byte goes on unchanged, and
+  // 85h, SysRq, which needs nothing; false for the others.
   bool SystemService(const CpuRegs& r);
   // The pause loop's exit IRET is reached: the caller's DS comes back from the stack.
   void LeavePause();
@@ -48,6 +50,7 @@ class KeyboardBios {
   bool VectorIsTheRoms(uint8_t vector) const;
   void CallSystemServices(uint16_t ax, uint16_t flags, uint16_t resume);
   void Process(uint8_t b);
+  void SysReq(bool release);
   bool PrefixByte(uint8_t b, uint8_t flags3);
   void Pause();
   void CtrlBreak();

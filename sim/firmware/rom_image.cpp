@@ -56,7 +56,7 @@ void BuildRomImage(std::vector<uint8_t>& rom) {
     rom[StubOffset(uint8_t(v))] = 0x90;
     rom[StubOffset(uint8_t(v)) + 1] = 0xCF;
   }
-  for (uint16_t at : {kDosReturnFrom24, kDosReturnFrom23, kKeyInterceptReturn}) {
+  for (uint16_t at : {kDosReturnFrom24, kDosReturnFrom23, kKeyInterceptReturn, kSysReqReturn}) {
     rom[at] = 0x90;
     rom[at + 1] = 0xCF;
   }

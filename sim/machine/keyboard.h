@@ -1,4 +1,4 @@
-// The keyboard itself: the Ctrl keys held and its typematic repeat, sending scan code set 1
+// The keyboard itself: the Ctrl and Alt keys held and its typematic repeat, sending scan code set 1
 // bytes to the keyboard controller. Whoever presses the keys (a key script, the window's
 // host keys) does so through Press and Release.
 #pragma once
@@ -31,10 +31,11 @@ class Keyboard {
 
  private:
   void Repeat(SimTime now);
+  HeldShifts Held() const;
 
   Sender send_;
   bool numLockWrap_ = false;
-  uint8_t ctrlDown_ = 0;  // bit 0 left Ctrl, bit 1 right Ctrl held
+  uint8_t shiftsDown_ = 0;  // held: bit 0 left Ctrl, 1 right Ctrl, 2 left Alt, 3 right Alt
   std::optional<KeyInfo> typematicKey_;
   SimTime nextRepeat_ = 0;
 };

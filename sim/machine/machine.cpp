@@ -881,6 +881,7 @@ void Machine::WireRomCode() {
     });
   romCode_.emplace(kPauseLoopExit, [this] { keyboardBios_.LeavePause(); });
   romCode_.emplace(kKeyInterceptReturn, [this] { keyboardBios_.InterceptReturned(); });
+  romCode_.emplace(kSysReqReturn, [this] { keyboardBios_.SysReqReturned(); });
 }
 
 void Machine::OnRomCode(uint64_t address) {

@@ -85,6 +85,10 @@ const std::map<std::string, KeyInfo>& KeyTable() {
   return table;
 }
 
+// Print Screen with Alt down: the SysRq key, a code of its own with no E0.
+constexpr uint8_t kSysRq = 0x54;
+bool IsSysRq(const KeyInfo& k, HeldShifts held) { return held.Alt && k.Extended && k.Code == 0x37; }
+
 // Keys that get the Num Lock fake shift: the grey cursor and block keys.
 bool GetsNumLockWrap(const KeyInfo& k) { return k.Extended && k.Code >= 0x47 && k.Code <= 0x53; }
 
@@ -98,10 +102,11 @@ std::optional<KeyInfo> FindKey(const std::string& name) {
   return it->second;
 }
 
-std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap, bool ctrlHeld) {
+std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap, HeldShifts held) {
   // With Ctrl down the Pause key is Break: Scroll Lock's code behind E0, make and break.
-  if (key.IsPause && ctrlHeld) return {0xE0, 0x46, 0xE0, 0xC6};
+  if (key.IsPause && held.Ctrl) return {0xE0, 0x46, 0xE0, 0xC6};
   if (key.IsPause) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+  if (IsSysRq(key, held)) return {kSysRq};
   std::vector<uint8_t> out;
   if (numLockWrap && GetsNumLockWrap(key)) out = {0xE0, 0x2A};
   if (key.Extended) out.push_back(0xE0);
@@ -109,8 +114,9 @@ std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap, bool ctrlHe
   return out;
 }
 
-std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap) {
+std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap, HeldShifts held) {
   if (key.IsPause) return {};
+  if (IsSysRq(key, held)) return {uint8_t(kSysRq | 0x80)};
   std::vector<uint8_t> out;
   if (key.Extended) out.push_back(0xE0);
   out.push_back(uint8_t(key.Code | 0x80));
@@ -121,8 +127,9 @@ std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap) {
   return out;
 }
 
-std::vector<uint8_t> RepeatBytes(const KeyInfo& key) {
+std::vector<uint8_t> RepeatBytes(const KeyInfo& key, HeldShifts held) {
   if (key.IsPause) return {};
+  if (IsSysRq(key, held)) return {kSysRq};
   if (key.Extended) return {0xE0, key.Code};
   return {key.Code};
 }

@@ -19,11 +19,16 @@ struct KeyInfo {
 // A key by its name ("esc", "a", "f1", "kp7", "up", "pause"...), any case.
 std::optional<KeyInfo> FindKey(const std::string& name);
 
+// The shift keys the keyboard itself looks at: with a Ctrl key down the Pause key is
+// Break, with an Alt key down Print Screen is SysRq.
+struct HeldShifts {
+  bool Ctrl = false, Alt = false;
+};
+
 // numLockWrap: the keyboard's Num Lock fake shifts around a grey arrow or block key
-// (0xE0 0x2A before the make, 0xE0 0xAA after the break). ctrlHeld: a Ctrl key is down,
-// which makes the Pause key Break.
-std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap, bool ctrlHeld = false);
-std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap);
-std::vector<uint8_t> RepeatBytes(const KeyInfo& key);
+// (0xE0 0x2A before the make, 0xE0 0xAA after the break).
+std::vector<uint8_t> MakeBytes(const KeyInfo& key, bool numLockWrap, HeldShifts held = {});
+std::vector<uint8_t> BreakBytes(const KeyInfo& key, bool numLockWrap, HeldShifts held = {});
+std::vector<uint8_t> RepeatBytes(const KeyInfo& key, HeldShifts held = {});
 
 }  // namespace pcsim

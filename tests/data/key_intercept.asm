@@ -1,7 +1,8 @@
 ; Hooks int 15h and reads `wanted` keys with int 16h function 10h. The hook takes
 ; AH=4Fh: it counts the calls, swallows the make code in `swallow` (CF clear), turns
 ; the make code in `change_from` into `change_to`, and hands every other call, AH=4Fh
-; with the other codes included, to the handler it replaced.
+; with the other codes included, to the handler it replaced. It counts AH=85h (SysRq)
+; calls by AL, and whether interrupts were on in each, before handing them on too.
         cpu     8086
         bits    16
         org     0
@@ -34,6 +35,21 @@ start:
         int     0x21
 
 Int15:
+        cmp     ah, 0x85
+        jne     .intercept
+        push    bx
+        mov     bl, al
+        xor     bh, bh
+        inc     byte [cs:sysreq_calls + bx]
+        pushf
+        pop     bx
+        test    bh, 0x02                ; IF
+        jz      .masked
+        inc     byte [cs:sysreq_with_if]
+.masked:
+        pop     bx
+        jmp     .chain
+.intercept:
         cmp     ah, 0x4F
         jne     .chain
         inc     word [cs:calls]
@@ -59,3 +75,5 @@ change_to:      db 0x2E                 ; 0x404 c
 calls:          dw 0                    ; 0x406
 old_int15:      dd 0                    ; 0x408
 keys:           times 8 dw 0            ; 0x40C
+sysreq_calls:   db 0, 0                 ; 0x41C AL=0 (down), AL=1 (up)
+sysreq_with_if: db 0                    ; 0x41E

@@ -1,6 +1,8 @@
 // int 16h on the BIOS's key buffer, with keys typed by a key script: the enhanced
 // keyboard's words through functions 10h/11h, the 84-key view of them through 00h/01h,
 // and the shift flags through 02h and 12h. Driven by key_reader.asm.
+#include <algorithm>
+
 #include "machine_rig.h"
 #include "pc_facts.h"
 
@@ -112,7 +114,8 @@ TEST(MachineKeyServicesFlags, PrintScreenCallsInt5) {
 }
 
 // key_intercept.asm's data block.
-constexpr uint16_t kInterceptWanted = 0x400, kInterceptCalls = 0x406, kInterceptKeys = 0x40C;
+constexpr uint16_t kInterceptWanted = 0x400, kInterceptCalls = 0x406, kInterceptKeys = 0x40C,
+                   kSysReqDown = 0x41C, kSysReqUp = 0x41D, kSysReqWithIf = 0x41E;
 
 TEST(MachineKeyIntercept, AnInt15HookSwallowsOneScanCodeAndChangesAnother) {
   // The hook swallows a's make code, turns b's into c's, and leaves d's to the ROM.
@@ -131,6 +134,47 @@ TEST(MachineKeyIntercept, AnInt15HookSwallowsOneScanCodeAndChangesAnother) {
   EXPECT_GE(rig.Word(kInterceptCalls), 5) << "every make and break code is offered";
   EXPECT_TRUE(rig.m->Record().UnknownServices().empty())
       << "the ROM's int 15h serves AH=4Fh for the codes the hook hands on";
+}
+
+TEST(MachineKeyIntercept, AltPrintScreenIsSysRqAndCallsInt15h85hDownAndUp) {
+  // Alt+Print Screen, held past the typematic delay: one call going down, one going up.
+  ProgramRig rig("key_intercept");
+  rig.SetByte(kInterceptWanted, 1);
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(
+      ParseKeyScript("wait 3; press lalt; hold printscreen 60; release lalt; tap d", steps, error))
+      << error;
+  KeyScriptPlayer keys(*rig.m, steps);
+  ASSERT_EQ(rig.m->RunFrames(300), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Byte(kSysReqDown), 1);
+  EXPECT_EQ(rig.Byte(kSysReqUp), 1);
+  EXPECT_EQ(rig.Byte(kSysReqWithIf), 2) << "the BIOS calls int 15h AH=85h with interrupts on";
+  EXPECT_EQ(rig.Word(kInterceptKeys), 0x2064) << "SysRq stores no key";
+  const std::vector<uint8_t>& bytes = rig.m->BiosKeyBytes();
+  EXPECT_NE(std::find(bytes.begin(), bytes.end(), 0x54), bytes.end()) << "the keyboard sent 54h";
+  EXPECT_TRUE(rig.m->Record().UnknownServices().empty());
+}
+
+TEST(MachineKeyIntercept, BreakAndPauseStillWorkBehindTheHook) {
+  // The hook hands these codes on: Ctrl+Pause breaks (its word 0000 is read), the Pause
+  // key pauses until the next key, which goes nowhere, and then d is read.
+  ProgramRig rig("key_intercept");
+  rig.SetByte(kInterceptWanted, 2);
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(
+      ParseKeyScript("wait 3; press lctrl; tap pause; release lctrl; wait 3; tap pause; "
+                     "wait 10; tap e; wait 3; tap d",
+                     steps, error))
+      << error;
+  KeyScriptPlayer keys(*rig.m, steps);
+  ASSERT_EQ(rig.m->RunFrames(300), StopReason::Exited) << rig.m->StopDescription();
+  EXPECT_EQ(rig.Word(kInterceptKeys), 0x0000) << "Ctrl+Break's word";
+  EXPECT_EQ(rig.Word(kInterceptKeys + 2), 0x2064) << "e ended the pause and was dropped";
+  const auto& ev = rig.m->Record().Events();
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "ctrl-break"), ev.end());
+  EXPECT_NE(std::find(ev.begin(), ev.end(), "pause"), ev.end());
 }
 
 }  // namespace

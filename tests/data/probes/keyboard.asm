@@ -3,7 +3,8 @@
 ; 84-key keyboard lacks; the keyboard flags the BIOS keeps. Then keys typed on the
 ; keyboard (keyboard.keys, in the same order): the enhanced keyboard's words for each
 ; combination, the shift flags while keys are held, Print Screen through int 5, Ctrl+Break
-; through int 1Bh, and the scan codes int 15h AH=4Fh is offered.
+; through int 1Bh (Ctrl+Scroll Lock, which is no Break here, and Ctrl+Pause, which is), and the
+; scan codes int 15h AH=4Fh is offered.
 %include "probe.inc"
 
 main:
@@ -261,6 +262,22 @@ ReadTyped:
         mov     al, [0x71]
         pop     ds
         FIELD8  "bda_471_break"
+        ; Ctrl+Pause, the enhanced keyboard's Break (E0 46 E0 C6), into the same int 1Bh.
+        push    ds
+        mov     ax, 0x40
+        mov     ds, ax
+        mov     byte [0x71], 0
+        pop     ds
+        mov     word [int1b_calls], 0
+        TYPED   "ctrl_pause"
+        mov     ax, [int1b_calls]
+        FIELD   "ctrl_pause_int1b_calls"
+        push    ds
+        mov     ax, 0x40
+        mov     ds, ax
+        mov     al, [0x71]
+        pop     ds
+        FIELD8  "ctrl_pause_bda_471"
         push    ds
         mov     ax, 0x251B
         lds     dx, [old_vector]
