@@ -219,7 +219,12 @@ void CheckAuthorText(const std::string& text) {
       const uint8_t glyph = cells[row * kRowBytes + column * kCellBytes];
       if (cells[row * kRowBytes + column * kCellBytes + 1] != attribute)
         Broken("a row in two attributes", std::to_string(row));
-      if (glyph < 0x20 || glyph == 0x7F || (glyph >= 0x80 && glyph <= 0x99))
+      // Codes 01h-1Fh and 7Fh are the font's symbols (smileys, arrows, the section sign, the
+      // house, ...), which only a UTF-8 text can ask for: a control in the text is refused.
+      const bool controlCode = glyph < 0x20 || glyph == 0x7F;
+      const bool askedSymbol =
+          controlCode && glyph != 0 && text.find(cp437::ToUtf8(glyph)) != std::string::npos;
+      if ((controlCode && !askedSymbol) || (glyph >= 0x80 && glyph <= 0x99))
         Broken("a glyph the font cannot draw as itself", std::to_string(glyph));
     }
   }
