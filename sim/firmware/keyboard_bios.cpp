@@ -570,10 +570,7 @@ void KeyboardBios::PrintScreen() {
   cpu_.Event("print screen");
 }
 
-}  // namespace pcsim
-
-namespace pcsim {
-
+// int 15h's keyboard functions.
 bool KeyboardBios::SystemService(const CpuRegs& in) {
   CpuRegs r = in;
   switch (r.Ah()) {
