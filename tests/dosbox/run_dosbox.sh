@@ -179,6 +179,11 @@ elif [[ $need_x -eq 1 ]]; then
     sleep 0.05
   done
   export DISPLAY=":$(tr -dc '0-9' < "$workdir/display")"
+  # A held key is one press and one release, as on a PC's keyboard (DOSBox repeats it to
+  # the guest itself). The server's own auto-repeat sends a release and a press for each
+  # repeat, which SDL passes on as a real release when it is busy: the program then sees
+  # the key let go for a frame or two.
+  xset r off || die "xset could not turn the X server's key repeat off"
 else
   video_driver=${SDL_VIDEODRIVER:-dummy}
 fi
