@@ -61,11 +61,12 @@ export function BuildAuthorProgram(dir, info, credits, toolOptions = []) {
   return { exe: readFileSync(exe), record, frames };
 }
 
-// The pcsim frame that `picture` (8-dot, as DOSBox-X hands it on) matches best, any
-// moment of the banner pulse: { frame, differing, box, sample }, or null.
-export function BestMatch(picture, reference) {
+// The pcsim frame of `frames` (all of the reference's unless given) that `picture` (8-dot,
+// as DOSBox-X hands it on) matches best, any moment of the banner pulse: { frame,
+// differing, box, sample }, or null. The search stops at the first exact match.
+export function BestMatch(picture, reference, frames = reference.frames) {
   let best = null;
-  for (const frame of reference.frames) {
+  for (const frame of frames) {
     const p = RecordedFrame(reference.record, frame);
     if (!p) continue;
     const r = Compare(picture, p, null, { anyPulse: true });

@@ -18,16 +18,8 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { Compare } from "../dosboxx/KnownDifferences.mjs";
-import {
-  BuildDir,
-  RecordedFrame,
-  RemoveDir,
-  RunPcsim,
-  RunPcsimInBackground,
-  TempDir,
-  WritePng,
-} from "../dosboxx/Pcsim.mjs";
+import { BestMatch } from "../dosboxx/AuthorProgram.mjs";
+import { BuildDir, RemoveDir, RunPcsim, RunPcsimInBackground, TempDir, WritePng } from "../dosboxx/Pcsim.mjs";
 import { ServeFolder } from "../../web/Serve.mjs";
 import { AxePuppeteer } from "@axe-core/puppeteer";
 import { LaunchChromium, Sleep, WaitFor } from "./Browser.mjs";
@@ -74,15 +66,8 @@ function ReadWatch(file) {
 
 // The pcsim frame at `topRow` that the page's picture matches; the search stops at the first.
 function Match(picture, reference, topRow) {
-  let best = null;
-  for (const { frame } of reference.rows.filter((r) => r.topRow === topRow)) {
-    const p = RecordedFrame(reference.record, frame);
-    if (!p) continue;
-    const r = Compare(picture, p, null, { anyPulse: true });
-    if (!best || r.differing < best.differing) best = { frame, ...r };
-    if (!r.differing) break;
-  }
-  return best;
+  const frames = reference.rows.filter((r) => r.topRow === topRow).map((r) => r.frame);
+  return BestMatch(picture, reference, frames);
 }
 
 async function Canvas(page) {
